@@ -1,0 +1,133 @@
+#include "app/run.hpp"
+
+#include <unistd.h>
+
+#include "input/case_record.hpp"
+#include "input/parameters.hpp"
+#include "input/time_base.hpp"
+#include "model/mass_vectors.hpp"
+#include "model/step_matrices.hpp"
+#include "simulation/recursion.hpp"
+#include "spectrum/band_spectrum.hpp"
+#include "spectrum/frequency_sequence.hpp"
+
+namespace lfsim {
+
+namespace {
+
+void write_case_table_head(TextSink& case_out) {
+    case_out.write("FREQUENCY,");
+    for (int f = 10; f < 400; ++f) case_out.put("%d,", {f});
+    case_out.write("400\n");
+}
+
+Status ask_signal_option(ModelState& s, RunFiles& run) {
+    run.console.write("CHOOSE SIGNAL INPUT OPTION\n\n");
+    run.console.write("\t0:SINE WAVE\n\t1:LINEAR SWEEP\n\t2:RANDOM NOISE\n\t3:SEQUENCE OF SINE WAVES WITH DIFFERENT FREQUENCIES\n");
+    run.console.write("Your choice =\t");
+    Read<int> r = run.console_in.read_int();
+    if (r.error == ReadError::missing) return Status::fail("choice", "no answer was given; answer 0, 1, 2 or 3");
+    if (!r.ok()) return Status::fail("choice", "the answer " + describe(r.error, r.found, true) + "; answer 0, 1, 2 or 3");
+    if (r.value < 0 || r.value > 3)
+        return Status::fail("choice", "the answer " + std::to_string(r.value) + " is not an option; answer 0, 1, 2 or 3");
+    s.choice = r.value;
+    run.console.write("\n");
+    return {};
+}
+
+struct OutputFile {
+    TextSink RunFiles::*sink;
+    const char* name;
+};
+
+// The run files in the order they are opened; closing goes in the order below.
+constexpr OutputFile outputs[] = {
+    {&RunFiles::displacement, "x_vectors.csv"},     {&RunFiles::displacement_n, "normalized_x_vectors.csv"},
+    {&RunFiles::velocity, "v_vectors.csv"},         {&RunFiles::velocity_n, "normalized_v_vectors.csv"},
+    {&RunFiles::dft_params, "dft_parameters.txt"},  {&RunFiles::debuglog, "debuglog.txt"},
+    {&RunFiles::dft_seqoutput, "dft_case_results.csv"}, {&RunFiles::case_out, "case_out.csv"},
+};
+constexpr TextSink RunFiles::*close_order[] = {
+    &RunFiles::displacement, &RunFiles::displacement_n, &RunFiles::velocity,  &RunFiles::velocity_n,
+    &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
+};
+
+Status open_inputs(RunFiles& run) {
+    std::string text;
+    LFSIM_TRY(run.read_input("driver_parameters.txt", text));
+    run.driver = TextReader("driver_parameters.txt", std::move(text));
+    LFSIM_TRY(run.read_input("analysis_option.txt", text));
+    run.analysis = TextReader("analysis_option.txt", std::move(text));
+    LFSIM_TRY(run.read_input("cases.txt", text));
+    run.cases = TextReader("cases.txt", std::move(text));
+    return {};
+}
+
+Status close_outputs(RunFiles& run) {
+    Status first;
+    for (auto sink : close_order) {
+        Status s = run.close_output(run.*sink);
+        if (first.ok() && !s.ok()) first = s;
+    }
+    Status console = run.console.flush();
+    if (first.ok() && !console.ok()) first = console;
+    return first;
+}
+
+}  // namespace
+
+Status run_cases(ModelState& state, RunFiles& run) {
+    write_case_table_head(run.case_out);
+    LFSIM_TRY(read_parameters(state, run));
+    LFSIM_TRY(ask_signal_option(state, run));
+
+    // One pass per case record; every case after the first runs as a stepped-sine sequence.
+    for (int record = 1;; ++record) {
+        bool record_read = false;
+        LFSIM_TRY(read_case(state, run, record, record_read));
+        if (!record_read) break;
+        LFSIM_TRY(set_time_base(state, run));
+        build_vectors(state, run);
+        build_matrices(state, run);
+        LFSIM_TRY(recursion(state, run));
+        if (state.seqsw == 1) LFSIM_TRY(run_sequence(state, run));
+        else LFSIM_TRY(run_band_analysis(state, run));
+        if (state.endmark == 0) break;
+        state.choice = 3;
+    }
+    return {};
+}
+
+int run_in_folder(RunFiles& run) {
+    Status opened = open_inputs(run);
+    for (const OutputFile& out : outputs) {
+        if (!opened.ok()) break;
+        opened = run.open_output(run.*out.sink, out.name);
+    }
+    if (!opened.ok()) {
+        (void)close_outputs(run);
+        run.error(opened.failure());
+        return 1;
+    }
+
+    ModelState state;
+    Status result = run_cases(state, run);
+    Status closed = close_outputs(run);
+    if (!result.ok()) {
+        run.error(result.failure());
+        return 1;
+    }
+    if (!closed.ok()) {
+        run.error(closed.failure());
+        return 1;
+    }
+    return run.analysis_failed ? 1 : 0;
+}
+
+void attach_console(RunFiles& run, std::FILE* in, int out_fd, int err_fd) {
+    run.console_in = TextReader("console", in);
+    run.console.attach(out_fd, "standard output", true);
+    run.diagnostics.attach(err_fd, "standard error", true);
+}
+
+}  // namespace lfsim

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "app/run_files.hpp"
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+// The case loop over an opened run: parameters, menu, then every case record in turn.
+Status run_cases(ModelState& state, RunFiles& run);
+
+// Opens the run's files (inputs first, so a missing input creates no output), runs the cases,
+// closes everything and reports; returns the exit status.
+int run_in_folder(RunFiles& run);
+
+// Sets up a run on real files in folder with the given console streams.
+void attach_console(RunFiles& run, std::FILE* in, int out_fd, int err_fd);
+
+}  // namespace lfsim

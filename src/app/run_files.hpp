@@ -1,0 +1,54 @@
+// The run's open files, the console and the error reporting: the second record every stage
+// takes, beside the model state. A test builds one in memory and reads back every byte.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "io/status.hpp"
+#include "io/text_reader.hpp"
+#include "io/text_sink.hpp"
+
+namespace lfsim {
+
+struct RunFiles {
+    // Where the run's files live: a folder, or (for tests) the map below.
+    std::string folder = ".";
+    bool in_memory = false;
+    std::map<std::string, std::string> memory_files;
+
+    // Inputs.
+    TextReader driver;
+    TextReader analysis;
+    TextReader cases;
+    TextReader console_in;
+
+    // Console output and standard error.
+    TextSink console;
+    TextSink diagnostics;
+
+    // The eleven run files (the inputs above are the first three).
+    TextSink displacement;    // x_vectors.csv
+    TextSink displacement_n;  // normalized_x_vectors.csv
+    TextSink velocity;        // v_vectors.csv
+    TextSink velocity_n;      // normalized_v_vectors.csv
+    TextSink dft_params;      // dft_parameters.txt
+    TextSink debuglog;        // debuglog.txt
+    TextSink dft_seqoutput;   // dft_case_results.csv
+    TextSink case_out;        // case_out.csv
+
+    // Set when an analysis could not be done: the run goes on but ends with a failure status.
+    bool analysis_failed = false;
+
+    std::string path_of(const std::string& name) const;
+    // Reads a whole input file (a regular file of bounded size).
+    Status read_input(const std::string& name, std::string& text);
+    Status open_output(TextSink& sink, const std::string& name);
+    // Closes an output; in memory the text is kept under its name for later readers.
+    Status close_output(TextSink& sink);
+
+    void warn(const std::string& subject, const std::string& what);
+    void error(const Failure& failure);
+};
+
+}  // namespace lfsim

@@ -1,0 +1,100 @@
+#include "io/text_sink.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lfsim {
+
+TextSink::~TextSink() {
+    if (mode_ == Mode::file) (void)close();
+}
+
+Status TextSink::open(const std::string& path, const std::string& name) {
+    name_ = name;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return Status::fail(name, std::string("cannot create: ") + std::strerror(errno));
+    mode_ = Mode::file;
+    return {};
+}
+
+void TextSink::attach(int fd, const std::string& name, bool flush_each_write) {
+    name_ = name;
+    fd_ = fd;
+    flush_each_write_ = flush_each_write;
+    mode_ = Mode::borrowed;
+}
+
+void TextSink::open_in_memory(const std::string& name) {
+    name_ = name;
+    mode_ = Mode::memory;
+}
+
+void TextSink::put(std::string_view pattern, std::initializer_list<FormatArg> args) {
+    const FormatArg* arg = args.begin();
+    for (size_t p = 0; p < pattern.size(); ++p) {
+        char c = pattern[p];
+        if (c != '%' || p + 1 >= pattern.size()) {
+            buf_.push_back(c);
+            continue;
+        }
+        char conv = pattern[++p];
+        if (conv == 'l' && p + 1 < pattern.size()) conv = pattern[++p];
+        if (conv == '%') {
+            buf_.push_back('%');
+        } else if (arg != args.end()) {
+            if (conv == 'd') append_int(buf_, arg->is_int ? arg->i : static_cast<int>(arg->d));
+            else append_fixed6(buf_, arg->is_int ? static_cast<double>(arg->i) : arg->d);
+            ++arg;
+        }
+    }
+    after_write();
+}
+
+void TextSink::drain() {
+    if (buf_.empty()) return;
+    if (mode_ == Mode::memory) {
+        memory_.append(buf_);
+    } else if ((mode_ == Mode::file || mode_ == Mode::borrowed) && error_.empty()) {
+        const char* p = buf_.data();
+        size_t left = buf_.size();
+        while (left > 0) {
+            ssize_t done = ::write(fd_, p, left);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) {
+                error_ = std::string("write failed: ") + std::strerror(done < 0 ? errno : EIO);
+                break;
+            }
+            p += done;
+            left -= static_cast<size_t>(done);
+        }
+    }
+    buf_.clear();
+}
+
+Status TextSink::flush() {
+    drain();
+    if (!error_.empty()) return Status::fail(name_, error_);
+    return {};
+}
+
+Status TextSink::close() {
+    if (mode_ == Mode::closed) return {};
+    drain();
+    if (mode_ == Mode::file) {
+        if (::close(fd_) != 0 && error_.empty())
+            error_ = std::string("close failed: ") + std::strerror(errno);
+        fd_ = -1;
+    }
+    mode_ = mode_ == Mode::memory ? Mode::memory : Mode::closed;
+    if (!error_.empty()) {
+        std::string e = error_;
+        error_.clear();
+        return Status::fail(name_, e);
+    }
+    return {};
+}
+
+}  // namespace lfsim

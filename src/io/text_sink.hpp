@@ -1,0 +1,84 @@
+// An output text file (or the console) written through one large buffer.
+//
+// Numbers are formatted printf-exact ("%f", "%d"); a write that the system refuses is kept as
+// the sink's error and reported by flush() or close(), so no failure passes as success.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "io/number_format.hpp"
+#include "io/status.hpp"
+
+namespace lfsim {
+
+// One argument of a put() pattern: "%d" takes an int, "%f" and "%lf" a double.
+struct FormatArg {
+    FormatArg(int v) : is_int(true), i(v) {}
+    FormatArg(double v) : is_int(false), d(v) {}
+    bool is_int;
+    int i = 0;
+    double d = 0;
+};
+
+class TextSink {
+public:
+    TextSink() = default;
+    ~TextSink();
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    // Creates or truncates the file at path; name is what error messages call it.
+    Status open(const std::string& path, const std::string& name);
+    // Writes to an already open descriptor that the sink does not own (the console).
+    void attach(int fd, const std::string& name, bool flush_each_write);
+    // Keeps everything written in memory(), for tests and in-process hand-offs.
+    void open_in_memory(const std::string& name);
+
+    bool is_open() const { return mode_ != Mode::closed; }
+    const std::string& name() const { return name_; }
+    // All text written so far (memory sinks only).
+    const std::string& memory() const { return memory_; }
+
+    void write(std::string_view text) {
+        buf_.append(text);
+        after_write();
+    }
+    void put_f(double v) {
+        append_fixed6(buf_, v);
+        after_write();
+    }
+    void put_d(int v) {
+        append_int(buf_, v);
+        after_write();
+    }
+    // printf for the patterns this program uses: %d, %f and %lf, the rest literal.
+    void put(std::string_view pattern, std::initializer_list<FormatArg> args = {});
+
+    // Direct access for hot loops that format many numbers at once; call commit() after.
+    std::string& raw() { return buf_; }
+    void commit() { after_write(); }
+
+    Status flush();
+    Status close();
+
+private:
+    enum class Mode { closed, file, borrowed, memory };
+    static constexpr size_t flush_threshold = 1 << 18;
+
+    void after_write() {
+        if (flush_each_write_ || buf_.size() >= flush_threshold) drain();
+    }
+    void drain();
+
+    Mode mode_ = Mode::closed;
+    int fd_ = -1;
+    bool flush_each_write_ = false;
+    std::string name_;
+    std::string buf_;
+    std::string memory_;
+    std::string error_;  // first failure of the system, kept until reported
+};
+
+}  // namespace lfsim

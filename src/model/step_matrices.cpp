@@ -1,0 +1,82 @@
+#include "model/step_matrices.hpp"
+
+#include <cassert>
+
+namespace lfsim {
+
+namespace {
+
+void log_matrix(const ModelState& s, TextSink& log, const char* title, const MassMatrix& m) {
+    log.write(title);
+    for (int i = 0; i < s.ND; ++i) {
+        for (int j = 0; j < s.ND; ++j) log.put("%f\t", {m[i][j]});
+        log.write("\n");
+    }
+    log.write("\n");
+}
+
+}  // namespace
+
+void build_matrices(ModelState& s, RunFiles& run) {
+    TextSink& log = run.debuglog;
+    log.write("\nSTANDARD STIFFNESS VECTOR\n\n");
+    log.write("i\tKS\n");
+    for (int c = 0; c <= s.n; ++c) {
+        assert(s.V[c] > 0);  // the case reader admits only positive volumes
+        // Air spring of the chamber seen from the driver: (A0 in m^2)^2 * gamma * p0 / V.
+        s.KS[c] = s.A[0] * s.HCR * s.A[0] * 1e-8 * p0 / s.V[c];
+        run.console.put("STANDARD STIFFNESS MATRIX %d\t%f\n", {c, s.KS[c]});
+        log.put("%d\t%f\n", {c, s.KS[c]});
+    }
+    run.console.write("\n");
+    log.write("\n");
+
+    // Every case starts at rest; nothing else resets the displacement state.
+    s.xp.fill(0);
+    s.xc.fill(0);
+    s.xn.fill(0);
+    s.force.fill(0);
+    for (int i = 0; i < max_masses; ++i) {
+        s.KH[i].fill(0);
+        s.K[i].fill(0);
+        s.Q[i].fill(0);
+    }
+
+    // Chamber 0 couples the driver and the internal duct masses, all with the same sign.
+    for (int i = 0; i <= s.n; ++i)
+        for (int j = 0; j <= s.n; ++j) s.KH[i][j] = s.KS[0];
+    if (s.debuglevel == 2) run.console.write("upper left block k0 done!\n");
+
+    s.KH[0][0] = s.KH[0][0] + s.Ku;
+    for (int i = 1; i <= s.n; ++i) s.KH[i][i] = s.KH[i][i] + s.KS[i];
+    // Chamber i couples duct mass i and duct mass n+i with opposite signs.
+    for (int i = 1; i <= s.n; ++i) {
+        s.KH[s.n + i][i] = -s.KS[i];
+        s.KH[i][s.n + i] = -s.KS[i];
+    }
+    for (int i = 1; i <= s.n; ++i) s.KH[s.n + i][s.n + i] = s.KS[i];
+
+    log_matrix(s, log, "STANDARD STIFFNESS MATRIX\n\n", s.KH);
+    if (s.debuglevel == 2) run.console.write("standard stiffnes matrix is ready!\n");
+
+    for (int i = 0; i < s.ND; ++i)
+        for (int j = 0; j < s.ND; ++j) s.K[i][j] = s.KH[i][j] * s.R[i] * s.R[j];
+    log_matrix(s, log, "ACTUAL STIFFNESS MATRIX\n\n", s.K);
+    if (s.debuglevel == 2) run.console.write("actual stiffnes matrix is ready!\n");
+
+    for (int i = 0; i < s.ND; ++i)
+        for (int j = 0; j < s.ND; ++j) {
+            double m = i == j ? s.M[i] : 0;
+            s.MK[i][j] = (2 * m - s.delta * s.delta * s.K[i][j]) * 2;
+        }
+    if (s.debuglevel == 2) log_matrix(s, log, "MATRIX MK=2*(2*M[i]-delta^2*K[i][j])\n\n", s.MK);
+
+    for (int i = 0; i < s.ND; ++i)
+        for (int j = 0; j < s.ND; ++j) s.Q[i][j] = s.MK[i][j] / s.MP[i];
+    if (s.debuglevel == 2) {
+        run.console.write("ready to begin simulation!\n");
+        log_matrix(s, log, "MATRIX Q=MK/MP\n\n", s.Q);
+    }
+}
+
+}  // namespace lfsim

@@ -1,0 +1,89 @@
+#include "simulation/recursion.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "simulation/history_files.hpp"
+
+namespace lfsim {
+
+namespace {
+
+double excitation(const ModelState& s) {
+    if (s.choice == 0) return std::sin(s.F * two_pi * s.tempo) * s.b;
+    // The sweep's phase is phi*t^2 as written, so its instantaneous frequency rises at 2*phi.
+    if (s.choice == 1) return std::sin(s.phi * two_pi * s.tempo * s.tempo) * s.b;
+    // Unseeded, so every run draws the same sequence; a multiple of b/50 from -b to 0.98b.
+    int r = std::rand();
+    return ((r % 100) - 50) * (2 * s.b) / 100;
+}
+
+// Q is mostly zeros (each duct mass couples to at most its chamber's masses). The running sum
+// starts at +0, and adding +-0 to a sum that started at +0 never changes it (+0 + -0 is +0), so
+// skipping exact zero coefficients leaves the sum bit-identical. A zero times an infinite or
+// nan displacement is nan, not zero, so such a term is kept.
+double row_times_state(const std::array<double, max_masses>& q, const MassVector& xc, int ND) {
+    double sum = 0;
+    for (int j = 0; j < ND; ++j)
+        if (q[j] != 0 || !std::isfinite(xc[j])) sum = sum + q[j] * xc[j];
+    return sum;
+}
+
+void log_step(const ModelState& s, TextSink& log) {
+    log.write("\n");
+    log.put("SUMV\tt=%f\n", {s.tempo});
+}
+
+}  // namespace
+
+Status recursion(ModelState& s, RunFiles& run) {
+    TextSink dft_v;
+    LFSIM_TRY(run.open_output(dft_v, time_series_file));
+    if (s.seqsw != 1) {
+        write_history_headers(s, run);
+        if (s.choice != 0 && s.choice != 1 && s.choice != 2) s.seqsw = 1;
+    }
+    dft_v.put("%d\n%lf\n", {s.n_rows, s.delta});
+    if (s.seqsw == 0) run.console.write("RECURSION PROCESS HAS BEGUN.\n");
+
+    const bool verbose = s.debuglevel == 2;
+    std::string& out = dft_v.raw();
+    for (int k = 0; k <= s.n_rows; ++k) {
+        s.tempo = k * s.delta;
+        s.forte = excitation(s);
+        s.force[0] = (2 * s.delta) * s.delta / s.MP[0] * s.forte;
+
+        s.sumx = 0;
+        for (int j = 0; j < s.ND; ++j) s.sumx = s.sumx + s.xc[j] * s.R[j] * 1000;
+
+        for (int i = 0; i < s.ND; ++i) {
+            double xn = row_times_state(s.Q[i], s.xc, s.ND);
+            s.xn[i] = xn - (s.MM[i] / s.MP[i]) * s.xp[i] + s.force[i];
+            s.vc[i] = (s.xc[i] - s.xp[i]) / s.delta;
+        }
+
+        // Followed at every step, so the option takes each case's n; after a case with n = 0
+        // it stays 0 for the rest of the run.
+        if (s.vvso != 0) s.vvso = s.n;
+        s.sumv = s.vc[0] * s.R[0];
+        if (verbose) log_step(s, run.debuglog);
+        for (int j = s.vvso + 1; j < s.ND; ++j) {
+            s.sumv = s.sumv + s.vc[j] * s.R[j];
+            if (verbose) run.debuglog.put("vc[%d]=%f\tR[%d]=%f\n", {j, s.vc[j], j, s.R[j]});
+        }
+        append_fixed6(out, s.sumv);
+        out.push_back('\n');
+        dft_v.commit();
+        if (verbose) run.debuglog.put("sumv=%f\n", {s.sumv});
+
+        if (s.seqsw != 1) write_history_row(s, run);
+
+        for (int i = 0; i < s.ND; ++i) {
+            s.xp[i] = s.xc[i];
+            s.xc[i] = s.xn[i];
+        }
+    }
+    return run.close_output(dft_v);
+}
+
+}  // namespace lfsim

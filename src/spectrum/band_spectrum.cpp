@@ -1,0 +1,76 @@
+#include "spectrum/band_spectrum.hpp"
+
+#include <vector>
+
+#include "simulation/recursion.hpp"
+#include "spectrum/fourier.hpp"
+
+namespace lfsim {
+
+Status run_band_analysis(ModelState& s, RunFiles& run) {
+    run.dft_params.put("base frequency=%f\nnumber_of_cycles=%d\ndivision_per_cycle=%d\ndelta=%f",
+                       {s.F, s.n_cycles, s.division, s.delta});
+    run.console.put("%f\t%d\t%d\t%f\n", {s.F, s.n_cycles, s.division, s.delta});
+    if (s.debuglevel == 2)
+        run.debuglog.put("base frequency=%f\nnumber of cycles=%d\ndivision per cycle=%d\nresolution=%f\n\n",
+                         {s.F, s.n_cycles, s.division, s.delta});
+    run.console.write("Dynamic simulation became complete!\n");
+    run.console.write(" Now DFT calculation begins\n");
+
+    std::string text;
+    LFSIM_TRY(run.read_input(time_series_file, text));
+    TextReader dft_input(time_series_file, std::move(text));
+    return dft(s, run, dft_input);
+}
+
+Status dft(ModelState& s, RunFiles& run, TextReader& dft_input) {
+    TextSink dft_output;
+    LFSIM_TRY(run.open_output(dft_output, "dft_result.csv"));
+
+    LFSIM_TRY(read_series_head(s, dft_input));
+    run.console.put("number of data points =%d\n", {s.ndps});
+    run.console.put("time resolution =%f\n", {s.delta});
+    set_window(s);
+    if (s.t_window <= 0) {
+        // No window, no resolution and no bins: leave the table with its head line only.
+        dft_output.write(spectrum_head);
+        LFSIM_TRY(run.close_output(dft_output));
+        run.error(short_span_failure(s, "dft_result.csv"));
+        run.analysis_failed = true;
+        return {};
+    }
+    s.fres = 1.0 / s.t_window;
+    run.console.put("frequency resolution =\t%f\n\n", {s.fres});
+
+    s.hf = 400;
+    run.console.put("time window = %d\n", {s.t_window});
+    if (s.hf > s.ndps) s.hf = s.ndps;
+    if (s.hf < 40) s.hf = 40;
+    run.console.write("lower frequency = 1\t[Hz]\n");
+    run.console.put("upper frequency = %d\t[Hz]\n", {s.hf});
+
+    std::vector<double> wave;
+    LFSIM_TRY(read_samples(s, dft_input, wave));
+    s.delta_dft = two_pi / s.ndps;
+    std::vector<double> weights = sample_weights(s, wave);
+
+    dft_output.write(spectrum_head);
+    s.progress = -1;
+    s.hf = s.hf * s.t_window;
+    for (int j = 0; j <= s.hf; ++j) {
+        s.frequenza = static_cast<double>(j) / s.t_window;
+        s.progress = s.progress + 1;
+        if (s.progress == 100) {
+            run.console.put("%d of %d steps done.\n", {j, s.hf});
+            s.progress = 0;
+        }
+        fourier_sums(s, weights, j);
+        finish_bin(s);
+        write_spectrum_row(s, dft_output);
+    }
+    LFSIM_TRY(run.close_output(dft_output));
+    run.console.write("DFT has been completed.\n");
+    return {};
+}
+
+}  // namespace lfsim

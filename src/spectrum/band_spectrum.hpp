@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/run_files.hpp"
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+// Records the time base, then computes the spectrum of the simulation from 0 Hz to the band
+// limit by direct evaluation of the Fourier sum at every bin.
+Status run_band_analysis(ModelState& s, RunFiles& run);
+Status dft(ModelState& s, RunFiles& run, TextReader& dft_input);
+
+}  // namespace lfsim

@@ -1,0 +1,111 @@
+// The model state: every quantity the stages share, under the names the physics gives them.
+// A plain record with no behaviour; each stage reads and writes the fields it is documented to.
+#pragma once
+
+#include <array>
+
+namespace lfsim {
+
+// pi is the six-decimal value, not full precision: every formula of the model uses it, so
+// the printed results depend on it to the last digit.
+inline constexpr double pi = 3.141592;
+inline constexpr double two_pi = 6.283184;                 // 2*pi, exact doubling of pi
+inline constexpr double two_pi_squared = 6.283184 * 6.283184;  // (2*pi)^2 as a 64-bit product
+inline constexpr double p0 = 101300;                       // ambient pressure, Pa
+inline constexpr double rho = 1.2;                         // air density, kg/m^3
+
+inline constexpr int max_masses = 25;       // driver plus two ducts for each of 12 sub-chambers
+inline constexpr int max_chambers = 13;     // chamber 0 plus 12 sub-chambers
+inline constexpr int max_subchambers = 12;
+
+using MassVector = std::array<double, max_masses>;
+using MassMatrix = std::array<std::array<double, max_masses>, max_masses>;
+
+struct ModelState {
+    // Signal option and switches.
+    int choice = 0;      // 0 sine, 1 linear sweep, 2 random noise, 3 sequence of sines
+    int seqsw = 0;       // 1 while the case runs as a stepped-sine sequence
+    int vvso = 0;        // velocity-sum option; non-zero leaves the internal duct masses out
+    int debuglevel = 0;  // 0, non-zero, 2 (verbose)
+    int bit = 0;         // resolution bit
+    int division = 0;    // time steps per excitation cycle, 2^bit
+
+    // Case record.
+    int case_number = 0;
+    int n = 0;   // sub-chambers
+    int ND = 0;  // moving masses, 2n+1
+    int endmark = 0;
+
+    // Time base.
+    int n_cycles = 0;
+    int req_cycles = 0;
+    int n_rows = 0;  // index of the last time step
+    int fseq = 0;
+    int fsmin = 0;
+    int fsmax = 0;
+
+    // Analysis.
+    int ndps = 0;
+    int np1 = 0;
+    int t_window = 0;
+    int hf = 0;
+    int progress = 0;
+
+    // Driver and options.
+    double m0 = 0;      // g
+    double radius = 0;  // cm
+    double f0 = 0;      // Hz
+    double Qm = 0;
+    double Ku = 0;      // N/m
+    double HCR = 0;     // Cp/Cv
+    double b = 0;       // force amplitude, N
+    double cd = 0;      // duct damping coefficient
+    double sweep_rate = 0;
+
+    // Excitation and stepping.
+    double F = 0;      // Hz
+    double phi = 0;    // Hz/s
+    double T = 0;      // s
+    double delta = 0;  // s
+    double tempo = 0;  // s
+    double forte = 0;  // N
+    double sumx = 0;   // mm
+    double sumv = 0;   // m/s
+
+    // Fourier analysis.
+    double tw = 0;
+    double vel = 0;
+    double delta_dft = 0;
+    double frequenza = 0;
+    double fres = 0;
+    double dftr = 0;
+    double dfti = 0;
+    double dftp = 0;
+    double dftl = 0;
+    double phase = 0;
+
+    // Per mass.
+    MassVector A{};    // cm^2
+    MassVector L{};    // mm (L[0] in m)
+    MassVector V{};    // litre, then m^3 (chambers 0..n)
+    MassVector dia{};  // m
+    MassVector C{};    // damping coefficients
+    MassVector R{};    // area ratios A[i]/A[0]
+    MassVector M{};    // kg
+    MassVector MP{};   // 2M + delta*C
+    MassVector MM{};   // 2M - delta*C
+    MassVector xp{};   // m
+    MassVector xc{};
+    MassVector xn{};
+    MassVector vc{};   // m/s
+    MassVector force{};
+
+    std::array<double, max_chambers> KS{};  // chamber stiffness referred to the driver area, N/m
+
+    MassMatrix KH{};  // standard stiffness
+    MassMatrix K{};   // actual stiffness
+    MassMatrix MK{};  // step matrix numerator
+    MassMatrix Q{};   // step matrix
+};
+
+}  // namespace lfsim
