@@ -5,13 +5,23 @@
 #include <map>
 #include <string>
 
+#include "io/progress.hpp"
 #include "io/status.hpp"
 #include "io/text_reader.hpp"
 #include "io/text_sink.hpp"
 
 namespace lfsim {
 
+// Choices of the command line that change how a run is carried out.
+struct RunSettings {
+    bool exact_step = false;  // sequence simulations keep the step their model was built with
+    int threads = 1;          // worker threads for the analyses
+};
+
 struct RunFiles {
+    RunSettings settings;
+    Progress* progress = nullptr;  // where long stages report; none by default
+
     // Where the run's files live: a folder, or (for tests) the map below.
     std::string folder = ".";
     bool in_memory = false;

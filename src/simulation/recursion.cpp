@@ -48,7 +48,9 @@ Status recursion(ModelState& s, RunFiles& run) {
 
     const bool verbose = s.debuglevel == 2;
     std::string& out = dft_v.raw();
+    ProgressReport report(s.seqsw == 1 ? nullptr : run.progress, "simulation", s.n_rows + 1LL);
     for (int k = 0; k <= s.n_rows; ++k) {
+        if ((k & 4095) == 0) report.advance(k);
         s.tempo = k * s.delta;
         s.forte = excitation(s);
         s.force[0] = (2 * s.delta) * s.delta / s.MP[0] * s.forte;

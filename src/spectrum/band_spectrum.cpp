@@ -57,7 +57,9 @@ Status dft(ModelState& s, RunFiles& run, TextReader& dft_input) {
     dft_output.write(spectrum_head);
     s.progress = -1;
     s.hf = s.hf * s.t_window;
+    ProgressReport report(run.progress, "spectrum", s.hf + 1LL);
     for (int j = 0; j <= s.hf; ++j) {
+        report.advance(j);
         s.frequenza = static_cast<double>(j) / s.t_window;
         s.progress = s.progress + 1;
         if (s.progress == 100) {

@@ -10,16 +10,16 @@ namespace lfsim {
 Status run_sequence(ModelState& s, RunFiles& run) {
     run.console.put("PROCESSING ABOVE CASE\t%d\n\n", {s.case_number});
     run.console.write("******************************************\n");
+    ProgressReport report(run.progress, "sequence", s.fsmax - s.fsmin + 1LL);
     for (s.fseq = s.fsmin; s.fseq <= s.fsmax; s.fseq = s.fseq + 1) {
+        report.advance(s.fseq - s.fsmin);
         s.F = s.fseq;
         LFSIM_TRY(recursion(s, run));
         std::string text;
         LFSIM_TRY(run.read_input(time_series_file, text));
         TextReader dft_input(time_series_file, std::move(text));
-        bool analysed = false;
         LFSIM_TRY(point_dft(s, run, dft_input));
-        analysed = s.t_window > 0;
-        if (!analysed) {
+        if (s.t_window <= 0) {
             // The row of levels cannot be completed; close it and go on with the next case.
             run.case_out.write("\n");
             run.error(short_span_failure(s, "dft_case_results.csv"));

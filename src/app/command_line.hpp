@@ -1,0 +1,29 @@
+// The command line: with no arguments lfsim runs the working folder exactly as it always has;
+// everything here is added around that run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lfsim {
+
+enum class Command { run, help, version, plot, steady };
+
+struct CommandLine {
+    Command command = Command::run;
+    std::string directory = ".";  // -C DIR, or the DIR of a subcommand
+    bool quiet = false;           // no progress display
+    bool exact_step = false;      // sequence simulations keep their model's step
+};
+
+struct ParseResult {
+    CommandLine line;
+    std::string error;  // empty when the arguments were understood
+};
+
+ParseResult parse_command_line(const std::vector<std::string>& args);
+
+// Runs what the command line asks for; returns the exit status.
+int run_command(const CommandLine& line);
+
+}  // namespace lfsim

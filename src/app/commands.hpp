@@ -1,0 +1,13 @@
+// The commands beside the run; each returns the exit status.
+#pragma once
+
+#include "app/command_line.hpp"
+
+namespace lfsim {
+
+int print_help();
+int print_version();
+int run_plot_command(const CommandLine& line);
+int run_steady_command(const CommandLine& line);
+
+}  // namespace lfsim

@@ -1,0 +1,88 @@
+#include "e2e_support.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace lfsim::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+}  // namespace
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+fs::path source_dir() { return LFSIM_SOURCE_DIR; }
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "lfsim-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& text) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << text;
+}
+
+std::string ScratchFolder::read(const std::string& name) const { return read_file(path_ / name); }
+
+bool ScratchFolder::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+std::vector<std::string> ScratchFolder::files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    return names;
+}
+
+RunResult ScratchFolder::run(const std::string& console_answers, const std::vector<std::string>& args) const {
+    // The console answers and the captured streams live beside the folder, not in it, so the
+    // run's own files are all that the folder holds.
+    fs::path io = path_.string() + ".io";
+    fs::create_directories(io);
+    {
+        std::ofstream in(io / "stdin", std::ios::binary);
+        in << console_answers;
+    }
+    std::string cmd = "cd " + shell_quote(path_.string()) + " && " + shell_quote(LFSIM_BINARY);
+    for (const auto& a : args) cmd += " " + shell_quote(a);
+    cmd += " < " + shell_quote((io / "stdin").string()) + " > " + shell_quote((io / "stdout").string()) + " 2> " +
+           shell_quote((io / "stderr").string());
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = read_file(io / "stdout");
+    r.err = read_file(io / "stderr");
+    std::error_code ec;
+    fs::remove_all(io, ec);
+    return r;
+}
+
+}  // namespace lfsim::test

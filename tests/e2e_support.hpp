@@ -1,0 +1,41 @@
+// Runs the built lfsim binary in a scratch folder and reads back what it left there.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lfsim::test {
+
+struct RunResult {
+    int exit_status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& text) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // Names of the regular files in the folder.
+    std::vector<std::string> files() const;
+
+    // Runs lfsim with the given arguments in this folder, console answers on standard input.
+    RunResult run(const std::string& console_answers, const std::vector<std::string>& args = {}) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& p);
+std::filesystem::path source_dir();
+
+}  // namespace lfsim::test
