@@ -1,0 +1,30 @@
+#include "model/natural_frequencies.hpp"
+
+#include <Eigen/Eigenvalues>
+#include <cmath>
+
+namespace lfsim {
+
+std::vector<double> natural_angular_frequencies(const ModelState& s) {
+    // With a diagonal positive mass matrix, K x = w^2 M x is the symmetric problem
+    // (M^-1/2 K M^-1/2) y = w^2 y, which a self-adjoint solver handles robustly.
+    const int nd = s.ND;
+    Eigen::MatrixXd A(nd, nd);
+    for (int i = 0; i < nd; ++i)
+        for (int j = 0; j < nd; ++j) A(i, j) = s.K[i][j] / std::sqrt(s.M[i] * s.M[j]);
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(A, Eigen::EigenvaluesOnly);
+    std::vector<double> omega;
+    if (solver.info() != Eigen::Success) return omega;
+    for (int i = 0; i < nd; ++i) {
+        double lambda = solver.eigenvalues()[i];
+        omega.push_back(lambda > 0 ? std::sqrt(lambda) : 0.0);
+    }
+    return omega;
+}
+
+double highest_angular_frequency(const ModelState& s) {
+    std::vector<double> omega = natural_angular_frequencies(s);
+    return omega.empty() ? 0.0 : omega.back();
+}
+
+}  // namespace lfsim

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/natural_frequencies.hpp"
+
+namespace lfsim {
+namespace {
+
+TEST(NaturalFrequencies, ClosedBoxIsOneSpringOneMass) {
+    ModelState s;
+    s.n = 0;
+    s.ND = 1;
+    s.M[0] = 0.02;
+    s.K[0][0] = 5000;
+    auto omega = natural_angular_frequencies(s);
+    ASSERT_EQ(omega.size(), 1u);
+    EXPECT_NEAR(omega[0], std::sqrt(5000 / 0.02), 1e-9);
+}
+
+TEST(NaturalFrequencies, TwoMassChainMatchesTheClosedForm) {
+    // Masses m1, m2; springs k1 to ground on mass 0 and k2 between them.
+    ModelState s;
+    s.ND = 2;
+    double m1 = 0.02, m2 = 0.001, k1 = 3000, k2 = 800;
+    s.M[0] = m1;
+    s.M[1] = m2;
+    s.K[0][0] = k1 + k2;
+    s.K[0][1] = s.K[1][0] = -k2;
+    s.K[1][1] = k2;
+    // det(K - w^2 M) = 0 is a quadratic in w^2.
+    double a = m1 * m2, b = -((k1 + k2) * m2 + k2 * m1), c = k1 * k2;
+    double hi = (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    double lo = (-b - std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    auto omega = natural_angular_frequencies(s);
+    ASSERT_EQ(omega.size(), 2u);
+    EXPECT_NEAR(omega[0], std::sqrt(lo), 1e-6 * std::sqrt(lo));
+    EXPECT_NEAR(omega[1], std::sqrt(hi), 1e-6 * std::sqrt(hi));
+    EXPECT_DOUBLE_EQ(highest_angular_frequency(s), omega[1]);
+}
+
+}  // namespace
+}  // namespace lfsim
