@@ -71,7 +71,7 @@ void read_options(ModelState& s, RunFiles& run) {
         what += names[index - 1];
         what += index < 7 ? ", " : " ";
     }
-    what += "take their defaults";
+    what += stopped_at == 7 ? "takes its default" : "take their defaults";
     run.warn(in.name(), what);
 }
 

@@ -54,6 +54,9 @@ Status set_sweep(ModelState& s, RunFiles& run) {
     run.console.write("RECOMMENDED SWEEP RATE : 100 (time window is 1[s]).\n");
     run.console.write("HIGH END FREQUENCY[Hz]=");
     LFSIM_TRY(ask_frequency(run, s.F));
+    // The clamp below orders numbers; a typed "nan" would pass it and leave no time base.
+    if (std::isnan(s.F))
+        return Status::fail("frequency", "the answer " + describe(ReadError::not_a_number, "nan", false));
     if (s.F > 400) s.F = 400;
     if (s.F < 200) s.F = 200;
     s.phi = s.F * s.sweep_rate / 100;

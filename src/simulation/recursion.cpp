@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "simulation/history_files.hpp"
+#include "simulation/step_product.hpp"
 
 namespace lfsim {
 
@@ -16,17 +17,6 @@ double excitation(const ModelState& s) {
     // Unseeded, so every run draws the same sequence; a multiple of b/50 from -b to 0.98b.
     int r = std::rand();
     return ((r % 100) - 50) * (2 * s.b) / 100;
-}
-
-// Q is mostly zeros (each duct mass couples to at most its chamber's masses). The running sum
-// starts at +0, and adding +-0 to a sum that started at +0 never changes it (+0 + -0 is +0), so
-// skipping exact zero coefficients leaves the sum bit-identical. A zero times an infinite or
-// nan displacement is nan, not zero, so such a term is kept.
-double row_times_state(const std::array<double, max_masses>& q, const MassVector& xc, int ND) {
-    double sum = 0;
-    for (int j = 0; j < ND; ++j)
-        if (q[j] != 0 || !std::isfinite(xc[j])) sum = sum + q[j] * xc[j];
-    return sum;
 }
 
 void log_step(const ModelState& s, TextSink& log) {

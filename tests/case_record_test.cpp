@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "input/case_record.hpp"
+#include "input/parameters.hpp"
+#include "memory_run.hpp"
+
+namespace lfsim {
+namespace {
+
+using test::driver_10g_5cm_50hz;
+using test::failure_text;
+using test::MemoryRun;
+using test::text_of;
+
+// The driver of 10 g, 5 cm, 50 Hz, Qm 4 with duct damping 1, then the given case file.
+struct CaseRun {
+    MemoryRun memory;
+    ModelState s;
+    int records = 0;
+
+    explicit CaseRun(const std::string& cases)
+        : memory({{"driver_parameters.txt", driver_10g_5cm_50hz},
+                  {"analysis_option.txt", "10\n1.4\n1\n1\n0\n100\n0\n"},
+                  {"cases.txt", cases}}) {
+        memory.open_files();
+        Status st = read_parameters(s, memory.run);
+        EXPECT_TRUE(st.ok());
+        // Only the case sections from here on.
+        log_start = text_of(memory.run.debuglog).size();
+    }
+    // Reads the next record; read is false when the file ended cleanly.
+    Status next(bool& read) { return read_case(s, memory.run, ++records, read); }
+    Status next() {
+        bool read = false;
+        Status st = next(read);
+        EXPECT_TRUE(!st.ok() || read);
+        return st;
+    }
+    std::string log() { return text_of(memory.run.debuglog).substr(log_start); }
+    std::string case_out() { return text_of(memory.run.case_out); }
+    size_t log_start = 0;
+};
+
+TEST(CaseReader, TwoSubChamberRecordReadsEveryField) {
+    CaseRun r("7\t2\t10\t2\t3\t5\t5\t4\t4\t50\t50\t20\t20\t0\n");
+    Status st = r.next();
+    ASSERT_TRUE(st.ok()) << failure_text(st);
+    const ModelState& s = r.s;
+    EXPECT_EQ(s.case_number, 7);
+    EXPECT_EQ(s.n, 2);
+    EXPECT_EQ(s.ND, 5);
+    EXPECT_EQ(s.endmark, 0);
+    const double V[] = {10, 2, 3}, A[] = {5, 5, 4, 4}, L[] = {50, 50, 20, 20};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.V[i], V[i]);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(s.A[i], A[i - 1]);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(s.L[i], L[i - 1]);
+    // The driver entries stay as the parameter files set them.
+    EXPECT_EQ(s.A[0], 25 * 3.141592);
+    EXPECT_EQ(s.L[0], (10 * 0.001 / 1.2) / (25 * 3.141592 * 0.0001));
+
+    // Damping: 2 pi f0 times the mass in kilograms over Qm; each duct its length times cd and diameter.
+    EXPECT_EQ(s.C[0], 50 * 6.283184 * 10 * 0.001 / 4);
+    EXPECT_EQ(s.dia[0], 0);
+    for (int i = 1; i < 5; ++i) {
+        double dia = 2 * std::sqrt(A[i - 1] / 3.141592) / 100;
+        EXPECT_EQ(s.dia[i], dia) << i;
+        EXPECT_EQ(s.C[i], L[i - 1] * 1.0 * 0.001 * dia) << i;
+    }
+    EXPECT_EQ(r.case_out(), "case7,");
+}
+
+TEST(CaseReader, CaseSectionOfTheLogIsExact) {
+    CaseRun r("7\t2\t10\t2\t3\t5\t5\t4\t4\t50\t50\t20\t20\t0\n");
+    ASSERT_TRUE(r.next().ok());
+    // Only the driver area and the first n duct areas and lengths are listed.
+    EXPECT_EQ(r.log(),
+              "Number of subchambers(n) :\n\t2\n"
+              "Number of moving masses(ND) :\n\t5\n"
+              "Chamber volume (raw values)\n\n"
+              "\t0 :\t10.000000[litre]\n"
+              "\t1 :\t2.000000[litre]\n"
+              "\t2 :\t3.000000[litre]\n"
+              "\nArea of masses(raw values)\n\n"
+              "\t0 :\t78.539800[cm2]\n"
+              "\t1 :\t5.000000[cm2]\n"
+              "\t2 :\t5.000000[cm2]\n"
+              "\nLength of ducts(raw values)\n\n"
+              "\t1 :\t50.000000[mm]\n"
+              "\t2 :\t50.000000[mm]\n"
+              "\n");
+}
+
+TEST(CaseReader, ClosedBoxHasTheDriverAlone) {
+    CaseRun r("12 0 12.5 0");
+    ASSERT_TRUE(r.next().ok());
+    EXPECT_EQ(r.s.n, 0);
+    EXPECT_EQ(r.s.ND, 1);
+    EXPECT_EQ(r.s.V[0], 12.5);
+    EXPECT_EQ(r.s.C[0], 50 * 6.283184 * 10 * 0.001 / 4);
+    EXPECT_EQ(r.log(),
+              "Number of subchambers(n) :\n\t0\n"
+              "Number of moving masses(ND) :\n\t1\n"
+              "Chamber volume (raw values)\n\n"
+              "\t0 :\t12.500000[litre]\n"
+              "\nArea of masses(raw values)\n\n"
+              "\t0 :\t78.539800[cm2]\n"
+              "\nLength of ducts(raw values)\n\n"
+              "\n");
+    EXPECT_EQ(r.case_out(), "case12,");
+}
+
+TEST(CaseReader, SplitRecordReadsLikeOneLine) {
+    CaseRun one("7\t2\t10\t2\t3\t5\t5\t4\t4\t50\t50\t20\t20\t0\n");
+    CaseRun split("7 2\n10\n 2 3\r\n5\t5\n\n4 4 50\n50\t20\n20\n0");
+    ASSERT_TRUE(one.next().ok());
+    ASSERT_TRUE(split.next().ok());
+    EXPECT_EQ(split.log(), one.log());
+    EXPECT_EQ(split.case_out(), one.case_out());
+    EXPECT_EQ(split.s.V, one.s.V);
+    EXPECT_EQ(split.s.A, one.s.A);
+    EXPECT_EQ(split.s.L, one.s.L);
+    EXPECT_EQ(split.s.C, one.s.C);
+    EXPECT_EQ(split.s.dia, one.s.dia);
+}
+
+TEST(CaseReader, DuctOfPiSquareCentimetresIsTwoCentimetresWide) {
+    CaseRun r("3 1 10 5 3.141592 20 100 50 0");
+    ASSERT_TRUE(r.next().ok());
+    EXPECT_EQ(r.s.dia[1], 0.02);
+    EXPECT_DOUBLE_EQ(r.s.C[1], 0.002);
+    EXPECT_EQ(r.s.C[1], 100 * 1.0 * 0.001 * 0.02);
+}
+
+TEST(CaseReader, LabelsEveryCaseInTheCaseTable) {
+    CaseRun r("5 0 10 1\n-6 0 11 1\n70 0 12 0\n");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.next().ok());
+    EXPECT_EQ(r.case_out(), "case5,case-6,case70,");
+    EXPECT_EQ(r.s.endmark, 0);
+}
+
+TEST(CaseReader, FullCapacityRecordFillsAllTwentyFiveMasses) {
+    std::string record = "9 12";
+    for (int i = 0; i <= 12; ++i) record += " " + std::to_string(10 + i);
+    for (int i = 1; i <= 24; ++i) record += " " + std::to_string(i);
+    for (int i = 1; i <= 24; ++i) record += " " + std::to_string(100 + i);
+    record += " 0";
+    CaseRun r(record);
+    Status st = r.next();
+    ASSERT_TRUE(st.ok()) << failure_text(st);
+    EXPECT_EQ(r.s.ND, 25);
+    EXPECT_EQ(r.s.V[12], 22);
+    EXPECT_EQ(r.s.A[24], 24);
+    EXPECT_EQ(r.s.L[24], 124);
+    EXPECT_GT(r.s.C[24], 0);
+}
+
+TEST(CaseReader, FaultsNameRecordFieldAndText) {
+    struct Case {
+        const char* cases;
+        int faulty_record;  // records before it read cleanly
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 1, "cases.txt: holds no case record"},
+        {" \n\t\n", 1, "cases.txt: holds no case record"},
+        {"x 0 10 0", 1, "cases.txt: record 1: field 1 (case label) is not a whole number (found \"x\")"},
+        {"7.5 0 10 0", 1, "cases.txt: record 1: field 1 (case label) is not a whole number (found \"7.5\")"},
+        {"7 two 10 0", 1,
+         "cases.txt: record 1 (case 7): field 2 (number of sub-chambers) is not a whole number (found \"two\")"},
+        {"7 2 10 2 3 5 5 4 4 50 50 20 2O 0", 1,
+         "cases.txt: record 1 (case 7): field 13 (length of duct 4) is not a number (found \"2O\")"},
+        {"7 2 10 2,5 3 5 5 4 4 50 50 20 20 0", 1,
+         "cases.txt: record 1 (case 7): field 4 (volume of chamber 1) is not a number (found \"2,5\")"},
+        {"7 0 10 end", 1, "cases.txt: record 1 (case 7): field 4 (end mark) is not a whole number (found \"end\")"},
+        {"1 0 10 1\n2 1 10 5 abc 4 50 50 0\n", 2,
+         "cases.txt: record 2 (case 2): field 5 (area of duct mass 1) is not a number (found \"abc\")"},
+        {"7", 1, "cases.txt: record 1 (case 7) is cut short: field 2 (number of sub-chambers) is missing"},
+        {"7 2 10 2 3 5 5", 1, "cases.txt: record 1 (case 7) is cut short: field 8 (area of duct mass 3) is missing"},
+        {"7 2 10 2 3 5 5 4 4 50 50 20 20", 1,
+         "cases.txt: record 1 (case 7) is cut short: field 14 (end mark) is missing"},
+        {"1 0 10 1\n2 0\n", 2,
+         "cases.txt: record 2 (case 2) is cut short: field 3 (volume of chamber 0) is missing"},
+        {"7 -1 10 0", 1,
+         "cases.txt: record 1 (case 7): field 2 (number of sub-chambers) is -1; it must be from 0 to 12"},
+        {"7 13 10 0", 1,
+         "cases.txt: record 1 (case 7): field 2 (number of sub-chambers) is 13; it must be from 0 to 12"},
+        {"7 2147483647 10 0", 1,
+         "cases.txt: record 1 (case 7): field 2 (number of sub-chambers) is 2147483647; it must be from 0 to 12"},
+        {"7 0 0 0", 1,
+         "cases.txt: record 1 (case 7): field 3 (volume of chamber 0) must be positive and finite (found 0)"},
+        {"7 1 10 -2 5 5 50 50 0", 1,
+         "cases.txt: record 1 (case 7): field 4 (volume of chamber 1) must be positive and finite (found -2)"},
+        {"7 1 10 2 nan 5 50 50 0", 1,
+         "cases.txt: record 1 (case 7): field 5 (area of duct mass 1) must be positive and finite (found nan)"},
+        {"7 1 10 2 5 0 50 50 0", 1,
+         "cases.txt: record 1 (case 7): field 6 (area of duct mass 2) must be positive and finite (found 0)"},
+        {"7 1 10 2 5 5 inf 50 0", 1,
+         "cases.txt: record 1 (case 7): field 7 (length of duct 1) must be positive and finite (found inf)"},
+        {"7 1 10 2 5 5 50 -0 0", 1,
+         "cases.txt: record 1 (case 7): field 8 (length of duct 2) must be positive and finite (found -0)"},
+        {"7 1 10 2 5 5 50 -inf 0", 1,
+         "cases.txt: record 1 (case 7): field 8 (length of duct 2) must be positive and finite (found -inf)"},
+        {"7 0 1e999 0", 1,
+         "cases.txt: record 1 (case 7): field 3 (volume of chamber 0) must be positive and finite (found inf)"},
+    };
+    for (const Case& c : cases) {
+        CaseRun r(c.cases);
+        for (int i = 1; i < c.faulty_record; ++i) ASSERT_TRUE(r.next().ok()) << c.cases;
+        std::string before_log = r.log(), before_labels = r.case_out();
+        int label_before = r.s.case_number, n_before = r.s.n, endmark_before = r.s.endmark;
+        bool read = true;
+        Status st = r.next(read);
+        ASSERT_FALSE(st.ok()) << "cases: " << c.cases;
+        EXPECT_EQ(failure_text(st), c.message) << "cases: " << c.cases;
+        EXPECT_FALSE(read);
+        // A faulty record changes nothing: no label, no log, no field of the state.
+        EXPECT_EQ(r.log(), before_log) << c.cases;
+        EXPECT_EQ(r.case_out(), before_labels) << c.cases;
+        EXPECT_EQ(r.s.case_number, label_before) << c.cases;
+        EXPECT_EQ(r.s.n, n_before) << c.cases;
+        EXPECT_EQ(r.s.endmark, endmark_before) << c.cases;
+    }
+}
+
+TEST(CaseReader, FileEndingAfterAPromisedRecordEndsTheRunWithAWarning) {
+    CaseRun r("4 0 10 1\n5 0 12 3\n\n");
+    ASSERT_TRUE(r.next().ok());
+    ASSERT_TRUE(r.next().ok());
+    EXPECT_EQ(r.memory.errors(), "");
+    bool read = true;
+    Status st = r.next(read);
+    EXPECT_TRUE(st.ok()) << failure_text(st);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(r.memory.errors(),
+              "lfsim: warning: cases.txt: record 2 (case 5) has end mark 3, but no record follows; the run ends after "
+              "it\n");
+    EXPECT_EQ(r.case_out(), "case4,case5,");
+}
+
+}  // namespace
+}  // namespace lfsim

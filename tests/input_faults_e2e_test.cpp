@@ -1,0 +1,259 @@
+// The built lfsim on faulty inputs, each in a scratch folder of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace lfsim::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const good_driver = "10\n5\n50\n4\n";
+const char* const good_options = "6\n1.4\n1\n1\n0\n100\n0\n";  // bit 6 keeps each run short
+const char* const good_cases = "1\t0\t10\t0\n";
+
+const char* const input_names[] = {"driver_parameters.txt", "analysis_option.txt", "cases.txt"};
+const char* const output_names[] = {"x_vectors.csv",        "normalized_x_vectors.csv", "v_vectors.csv",
+                                    "normalized_v_vectors.csv", "dft_parameters.txt", "debuglog.txt",
+                                    "dft_case_results.csv", "case_out.csv",           "dftv.txt",
+                                    "dft_result.csv"};
+
+struct Fault {
+    const char* name;
+    std::string driver = good_driver;
+    std::string options = good_options;
+    std::string cases = good_cases;
+    std::string answers = "0\n50\n";
+    int exit_status = 1;
+    const char* message = "";       // a distinctive part of the one line on standard error
+    const char* absent = nullptr;   // an input left out of the folder
+    const char* directory = nullptr;  // a name that is a folder instead of a file
+};
+
+Fault fault(const char* name, const char* message) {
+    Fault f;
+    f.name = name;
+    f.message = message;
+    return f;
+}
+
+std::vector<Fault> every_fault() {
+    std::vector<Fault> table;
+    auto add = [&table](Fault f) { table.push_back(std::move(f)); };
+    Fault f;
+
+    for (const char* input : input_names) {
+        f = fault("missing input", ": cannot open: No such file or directory");
+        f.absent = input;
+        add(f);
+        f = fault("input is a folder", ": is a directory, not a file");
+        f.directory = input;
+        add(f);
+    }
+    f = fault("output cannot be created", "lfsim: debuglog.txt: cannot create: Is a directory");
+    f.directory = "debuglog.txt";
+    add(f);
+
+    f = fault("driver value missing", "lfsim: driver_parameters.txt: value 3 (resonance frequency) is missing");
+    f.driver = "10\n5\n";
+    add(f);
+    f = fault("driver value not a number",
+              "lfsim: driver_parameters.txt: value 2 (radius) is not a number (found \"5,5\")");
+    f.driver = "10\n5,5\n50\n4\n";
+    add(f);
+    f = fault("driver mass not positive", "lfsim: driver_parameters.txt: value 1 (moving mass) must be positive");
+    f.driver = "-10\n5\n50\n4\n";
+    add(f);
+    f = fault("driver quality factor zero", "lfsim: driver_parameters.txt: value 4 (quality factor) must be positive");
+    f.driver = "10\n5\n50\n0\n";
+    add(f);
+    f = fault("driver resonance negative", "value 3 (resonance frequency) must be finite and not negative");
+    f.driver = "10\n5\n-50\n4\n";
+    add(f);
+
+    f = fault("option unreadable", "lfsim: warning: analysis_option.txt: value 6 (sweep rate) is not a number "
+                                   "(found \"fast\"); reading stopped there, so sweep rate, debug level take their "
+                                   "defaults");
+    f.options = "6\n1.4\n1\n1\n0\nfast\n2\n";
+    f.exit_status = 0;
+    add(f);
+    f = fault("negative resolution bit", "lfsim: analysis_option.txt: value 1 (resolution bit) is negative (-3)");
+    f.options = "-3\n1.4\n1\n1\n0\n100\n0\n";
+    add(f);
+    f = fault("negative sweep rate", "lfsim: analysis_option.txt: value 6 (sweep rate) is negative (-100.000000)");
+    f.options = "6\n1.4\n1\n1\n0\n-100\n0\n";
+    add(f);
+
+    f = fault("case field not a number",
+              "lfsim: cases.txt: record 1 (case 1): field 3 (volume of chamber 0) is not a number (found \"10l\")");
+    f.cases = "1 0 10l 0\n";
+    add(f);
+    f = fault("case record cut short",
+              "lfsim: cases.txt: record 1 (case 1) is cut short: field 6 (area of duct mass 2) is missing");
+    f.cases = "1 1 10 2 5\n";
+    add(f);
+    f = fault("no case record", "lfsim: cases.txt: holds no case record");
+    f.cases = "\n\n";
+    add(f);
+    f = fault("file ends after a promised record",
+              "lfsim: warning: cases.txt: record 1 (case 1) has end mark 1, but no record follows; the run ends "
+              "after it");
+    f.cases = "1 0 10 1\n";
+    f.exit_status = 0;
+    add(f);
+    f = fault("negative sub-chamber count", "field 2 (number of sub-chambers) is -2; it must be from 0 to 12");
+    f.cases = "1 -2 10 0\n";
+    add(f);
+    f = fault("too many sub-chambers", "field 2 (number of sub-chambers) is 13; it must be from 0 to 12");
+    f.cases = "1 13 10 0\n";
+    add(f);
+    f = fault("chamber of no volume", "field 3 (volume of chamber 0) must be positive and finite (found 0)");
+    f.cases = "1 0 0 0\n";
+    add(f);
+    f = fault("infinite chamber", "field 4 (volume of chamber 1) must be positive and finite (found inf)");
+    f.cases = "1 1 10 inf 5 5 50 50 0\n";
+    add(f);
+    f = fault("duct of negative area", "field 6 (area of duct mass 2) must be positive and finite (found -5)");
+    f.cases = "1 1 10 2 5 -5 50 50 0\n";
+    add(f);
+    f = fault("duct of undefined length", "field 7 (length of duct 1) must be positive and finite (found nan)");
+    f.cases = "1 1 10 2 5 5 nan 50 0\n";
+    add(f);
+
+    f = fault("menu answer missing", "lfsim: choice: no answer was given");
+    f.answers = "";
+    add(f);
+    f = fault("menu answer not a number", "lfsim: choice: the answer is not a whole number (found \"zero\")");
+    f.answers = "zero\n";
+    add(f);
+    f = fault("menu answer out of range", "lfsim: choice: the answer 5 is not an option");
+    f.answers = "5\n";
+    add(f);
+    f = fault("sine frequency missing", "lfsim: frequency: no answer was given");
+    f.answers = "0\n";
+    add(f);
+    f = fault("sine frequency not a number", "lfsim: frequency: the answer is not a number (found \"50Hz\")");
+    f.answers = "0\n50Hz\n";
+    add(f);
+    f = fault("sine frequency zero", "lfsim: frequency: must be above 0 Hz (found 0.000000)");
+    f.answers = "0\n0\n";
+    add(f);
+    f = fault("sine frequency negative", "lfsim: frequency: must be above 0 Hz (found -50.000000)");
+    f.answers = "0\n-50\n";
+    add(f);
+    f = fault("sweep answer missing", "lfsim: frequency: no answer was given");
+    f.answers = "1\n";
+    add(f);
+    f = fault("sweep answer not a number", "lfsim: frequency: the answer is not a number (found \"top\")");
+    f.answers = "1\ntop\n";
+    add(f);
+    f = fault("step count beyond 32 bits", "needs more time steps than fit in 32 bits; choose a lower frequency");
+    f.answers = "0\n40000000\n";
+    add(f);
+
+    f = fault("span too short for a spectrum",
+              "lfsim: dft_result.csv: no spectrum: the analysed span is 0.000000 s (0 samples at the stored time "
+              "step 0.031250 s)");
+    f.answers = "0\n0.5\n";
+    add(f);
+    return table;
+}
+
+TEST(InputFaults, EachFaultGivesItsOneLineMessageAndExitStatus) {
+    for (const Fault& f : every_fault()) {
+        std::string label = std::string(f.name) + (f.absent ? std::string(" ") + f.absent : "") +
+                            (f.directory ? std::string(" ") + f.directory : "");
+        ScratchFolder folder;
+        folder.write("driver_parameters.txt", f.driver);
+        folder.write("analysis_option.txt", f.options);
+        folder.write("cases.txt", f.cases);
+        if (f.absent) fs::remove(folder.path() / f.absent);
+        if (f.directory) {
+            fs::remove(folder.path() / f.directory);
+            fs::create_directory(folder.path() / f.directory);
+        }
+        RunResult r = folder.run(f.answers);
+        EXPECT_EQ(r.exit_status, f.exit_status) << label << "\n" << r.err;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << label << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << label << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("lfsim: ", 0), 0u) << label;
+        EXPECT_EQ(r.err.back(), '\n') << label;
+
+        bool input_fault = f.absent || (f.directory && std::string(f.directory) != "debuglog.txt");
+        if (input_fault) {
+            // The inputs are opened first: nothing is created, nothing is shown.
+            for (const char* output : output_names) EXPECT_FALSE(folder.exists(output)) << label << ": " << output;
+            EXPECT_EQ(r.out, "") << label;
+        }
+    }
+}
+
+TEST(InputFaults, MissingInputLeavesAnEarlierRunUntouched) {
+    for (const char* missing : input_names) {
+        ScratchFolder folder;
+        folder.write("driver_parameters.txt", good_driver);
+        folder.write("analysis_option.txt", good_options);
+        folder.write("cases.txt", good_cases);
+        for (const char* output : output_names) folder.write(output, std::string("earlier run of ") + output + "\n");
+        fs::remove(folder.path() / missing);
+        RunResult r = folder.run("0\n50\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, std::string("lfsim: ") + missing + ": cannot open: No such file or directory\n");
+        for (const char* output : output_names)
+            EXPECT_EQ(folder.read(output), std::string("earlier run of ") + output + "\n") << missing << ": " << output;
+    }
+}
+
+// Runs the same inputs but for the cases file, and returns every file the run left.
+std::vector<std::pair<std::string, std::string>> outputs_of(const std::string& cases, const std::string& answers,
+                                                            RunResult& result) {
+    ScratchFolder folder;
+    folder.write("driver_parameters.txt", good_driver);
+    folder.write("analysis_option.txt", good_options);
+    folder.write("cases.txt", cases);
+    result = folder.run(answers);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* output : output_names)
+        files.emplace_back(output, folder.exists(output) ? folder.read(output) : "<absent>");
+    return files;
+}
+
+TEST(InputFaults, CasesCompletedBeforeAFaultStayIntact) {
+    const std::string completed = "1 0 10 1\n2 1 10 2 5 5 50 50 ";
+    RunResult clean, faulty;
+    auto expected = outputs_of(completed + "0\n", "0\n50\n", clean);
+    auto after_fault = outputs_of(completed + "1\n3 1 10 2 5 x 50 50 0\n", "0\n50\n", faulty);
+    ASSERT_EQ(clean.exit_status, 0) << clean.err;
+    EXPECT_EQ(faulty.exit_status, 1);
+    EXPECT_EQ(faulty.err,
+              "lfsim: cases.txt: record 3 (case 3): field 6 (area of duct mass 2) is not a number (found \"x\")\n");
+    EXPECT_EQ(faulty.out, clean.out);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(after_fault[i].second == expected[i].second) << expected[i].first << " differs";
+    // The sequence case did complete: 391 levels after the two labels.
+    const std::string& table = expected[7].second;
+    EXPECT_EQ(std::count(table.begin(), table.end(), ','), 391 + 2 + 390);
+}
+
+TEST(InputFaults, ShortSpanLetsLaterCasesRunAndFailsTheRun) {
+    RunResult r;
+    auto files = outputs_of("1 0 10 1\n2 0 12 0\n", "0\n0.5\n", r);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("choose another frequency or a lower resolution bit"), std::string::npos) << r.err;
+    EXPECT_EQ(files[9].second, "frequency[Hz],SPL,phase,Pa,Re,Im\n") << "no rows of undefined frequency";
+    // The one time step of the 0.5 Hz case is in its history; the second case ran as a sequence.
+    EXPECT_EQ(std::count(files[0].second.begin(), files[0].second.end(), '\n'), 2);
+    const std::string& sequence = files[6].second;
+    EXPECT_EQ(sequence.rfind("case,2\nfrequency[Hz],SPL,phase,Pa,Re,Im\n10.000000,", 0), 0u);
+    EXPECT_EQ(std::count(sequence.begin(), sequence.end(), '\n'), 2 + 391);
+    EXPECT_NE(r.out.find("PROCESSING ABOVE CASE\t2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lfsim::test

@@ -1,0 +1,110 @@
+// A run whose files and console live in memory, so a test can hand a stage its inputs as text
+// and read back every byte the stage wrote.
+#pragma once
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/run.hpp"
+#include "app/run_files.hpp"
+#include "input/case_record.hpp"
+#include "input/parameters.hpp"
+#include "input/time_base.hpp"
+#include "model/mass_vectors.hpp"
+#include "model/step_matrices.hpp"
+#include "state/model_state.hpp"
+
+namespace lfsim::test {
+
+inline constexpr const char* output_names[] = {
+    "x_vectors.csv",      "normalized_x_vectors.csv", "v_vectors.csv",        "normalized_v_vectors.csv",
+    "dft_parameters.txt", "debuglog.txt",             "dft_case_results.csv", "case_out.csv",
+};
+
+// Everything written to a memory sink so far, buffered text included.
+inline std::string text_of(TextSink& sink) {
+    (void)sink.flush();
+    return sink.memory();
+}
+
+struct MemoryRun {
+    RunFiles run;
+
+    explicit MemoryRun(std::map<std::string, std::string> inputs = {}, std::string console_answers = "") {
+        run.in_memory = true;
+        run.memory_files = std::move(inputs);
+        run.console_in = TextReader("console", std::move(console_answers));
+        run.console.open_in_memory("standard output");
+        run.diagnostics.open_in_memory("standard error");
+    }
+
+    // Opens the inputs and the eight run files in memory, as the driver does before a stage runs.
+    void open_files() {
+        auto reader = [this](const char* name) {
+            auto it = run.memory_files.find(name);
+            return TextReader(name, it == run.memory_files.end() ? std::string() : it->second);
+        };
+        run.driver = reader("driver_parameters.txt");
+        run.analysis = reader("analysis_option.txt");
+        run.cases = reader("cases.txt");
+        TextSink* sinks[] = {&run.displacement, &run.displacement_n, &run.velocity,      &run.velocity_n,
+                             &run.dft_params,   &run.debuglog,       &run.dft_seqoutput, &run.case_out};
+        for (int i = 0; i < 8; ++i) sinks[i]->open_in_memory(output_names[i]);
+    }
+
+    // The whole program on these inputs; returns its exit status.
+    int run_all() { return run_in_folder(run); }
+
+    std::string console() { return text_of(run.console); }
+    std::string errors() { return text_of(run.diagnostics); }
+    // A file the run closed (after run_all, or one a stage opened and closed itself).
+    std::string file(const std::string& name) const {
+        auto it = run.memory_files.find(name);
+        return it == run.memory_files.end() ? std::string() : it->second;
+    }
+    bool has_file(const std::string& name) const { return run.memory_files.count(name) == 1; }
+};
+
+// What the driver does for a case before its first simulation: the next record, its time base
+// (for the option already in s.choice) and its model.
+inline Status prepare_next_case(ModelState& s, RunFiles& run, int record) {
+    bool read = false;
+    LFSIM_TRY(read_case(s, run, record, read));
+    if (!read) return Status::fail("cases.txt", "no record to prepare");
+    LFSIM_TRY(set_time_base(s, run));
+    build_vectors(s, run);
+    build_matrices(s, run);
+    return {};
+}
+
+// The parameter files, then the first case as above.
+inline Status prepare_first_case(ModelState& s, RunFiles& run) {
+    LFSIM_TRY(read_parameters(s, run));
+    return prepare_next_case(s, run, 1);
+}
+
+inline std::string failure_text(const Status& st) {
+    return st.ok() ? "" : st.failure().subject + ": " + st.failure().what;
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The comma-separated fields of one line of a table.
+inline std::vector<std::string> csv_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    return fields;
+}
+
+// A driver of 10 g and 5 cm radius resonating at 50 Hz with Qm 4, one value per line.
+inline constexpr const char* driver_10g_5cm_50hz = "10\n5\n50\n4\n";
+
+}  // namespace lfsim::test
