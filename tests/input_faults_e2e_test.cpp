@@ -89,6 +89,14 @@ std::vector<Fault> every_fault() {
     f.options = "6\n1.4\n1\n1\n0\n-100\n0\n";
     add(f);
 
+    f = fault("undefined duct damping", "lfsim: analysis_option.txt: value 4 (duct damping) must be finite");
+    f.options = "6\n1.4\n1\nnan\n0\n100\n0\n";
+    add(f);
+    f = fault("damping outweighs a duct", "value 4 (duct damping) -1000000000.000000 outweighs the air mass of duct 1");
+    f.options = "6\n1.4\n1\n-1e9\n0\n100\n0\n";
+    f.cases = "1 1 10 2 5 5 50 50 0\n";
+    add(f);
+
     f = fault("case field not a number",
               "lfsim: cases.txt: record 1 (case 1): field 3 (volume of chamber 0) is not a number (found \"10l\")");
     f.cases = "1 0 10l 0\n";

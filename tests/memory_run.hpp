@@ -74,7 +74,7 @@ inline Status prepare_next_case(ModelState& s, RunFiles& run, int record) {
     LFSIM_TRY(read_case(s, run, record, read));
     if (!read) return Status::fail("cases.txt", "no record to prepare");
     LFSIM_TRY(set_time_base(s, run));
-    build_vectors(s, run);
+    LFSIM_TRY(build_vectors(s, run));
     build_matrices(s, run);
     return {};
 }

@@ -27,7 +27,6 @@ struct ModelRun {
         memory.open_files();
         s.choice = 2;
         status = test::prepare_first_case(s, memory.run);
-        EXPECT_TRUE(status.ok()) << failure_text(status);
     }
     Status next_case(int record) { return test::prepare_next_case(s, memory.run, record); }
     std::string console() { return memory.console(); }
@@ -76,6 +75,18 @@ TEST(MassVectors, UndampedDuctHasNoDampingEffect) {
     EXPECT_NE(log.find("Chamber Volume in converted SI unit\n\t0 :\t0.010000[m3]\n\t1 :\t0.002000[m3]\n"),
               std::string::npos);
     EXPECT_NE(log.find("\t1 :\t5.000000[cm2]\t0.063662[-]\t0.000030[kg]\n"), std::string::npos);
+}
+
+TEST(MassVectors, NegativeDampingMayNotOutweighADuctMass) {
+    ModelRun mild("1 1 10 2 5 5 50 50 0", "-0.5");
+    ASSERT_TRUE(mild.status.ok()) << failure_text(mild.status);
+    EXPECT_LT(mild.s.C[1], 0);
+    EXPECT_EQ(mild.s.MP[1], 2 * mild.s.M[1] + mild.s.C[1] * delta);
+
+    ModelRun overwhelming("1 1 10 2 5 5 50 50 0", "-1e9");
+    EXPECT_EQ(failure_text(overwhelming.status),
+              "analysis_option.txt: value 4 (duct damping) -1000000000.000000 outweighs the air mass of duct 1 at "
+              "the time step 0.000010 s (2*M + C*delta must stay above 0)");
 }
 
 TEST(StepMatrices, ChamberStiffnessOfTenLitres) {

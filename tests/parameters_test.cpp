@@ -230,7 +230,9 @@ TEST(ParameterFiles, UnreadableOptionWarnsAndTheRestTakeDefaults) {
     }
 }
 
-TEST(ParameterFiles, NegativeBitOrSweepRateIsAnError) {
+// A negative bit divides the time step by zero, a negative sweep rate runs time backwards, and
+// an infinite or undefined damping leaves no step matrix.
+TEST(ParameterFiles, OptionsThatLeaveNoTimeBaseOrStepAreErrors) {
     struct Case {
         std::string analysis;
         const char* message;
@@ -242,6 +244,10 @@ TEST(ParameterFiles, NegativeBitOrSweepRateIsAnError) {
          "analysis_option.txt: value 1 (resolution bit) is negative (-2147483648); use 0 to 10"},
         {options("10", "1.4", "1", "0", "-50", "0"), "analysis_option.txt: value 6 (sweep rate) is negative (-50.000000)"},
         {options("10", "1.4", "1", "0", "-inf", "0"), "analysis_option.txt: value 6 (sweep rate) is negative (-inf)"},
+        {"10\n1.4\n1\nnan\n0\n100\n0\n", "analysis_option.txt: value 4 (duct damping) must be finite (found nan)"},
+        {"10\n1.4\n1\ninf\n0\n100\n0\n", "analysis_option.txt: value 4 (duct damping) must be finite (found inf)"},
+        {"10\n1.4\n1\n-inf\n0\n100\n0\n",
+         "analysis_option.txt: value 4 (duct damping) must be finite (found -inf)"},
     };
     for (const Case& c : cases) {
         ParameterRun p(driver_10g_5cm_50hz, c.analysis);

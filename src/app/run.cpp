@@ -87,7 +87,7 @@ Status run_cases(ModelState& state, RunFiles& run) {
         LFSIM_TRY(read_case(state, run, record, record_read));
         if (!record_read) break;
         LFSIM_TRY(set_time_base(state, run));
-        build_vectors(state, run);
+        LFSIM_TRY(build_vectors(state, run));
         build_matrices(state, run);
         LFSIM_TRY(recursion(state, run));
         if (state.seqsw == 1) LFSIM_TRY(run_sequence(state, run));

@@ -109,6 +109,12 @@ Status read_parameters(ModelState& s, RunFiles& run) {
         append_fixed6(text, s.sweep_rate);
         return Status::fail(run.analysis.name(), "value 6 (sweep rate) is negative (" + text + ")");
     }
+    // An infinite or undefined damping leaves no step matrix (MP infinite or nan).
+    if (!std::isfinite(s.cd)) {
+        std::string text;
+        append_fixed6(text, s.cd);
+        return Status::fail(run.analysis.name(), "value 4 (duct damping) must be finite (found " + text + ")");
+    }
 
     if (s.bit > 10) s.bit = 10;
     if (s.HCR != 1) s.HCR = 1.4;  // anything but the isothermal 1 is taken as air's adiabatic 1.4

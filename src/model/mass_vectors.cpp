@@ -1,6 +1,6 @@
 #include "model/mass_vectors.hpp"
 
-#include <cassert>
+#include <string>
 
 namespace lfsim {
 
@@ -31,7 +31,7 @@ void log_vector_table(const ModelState& s, TextSink& log) {
 
 }  // namespace
 
-void build_vectors(ModelState& s, RunFiles& run) {
+Status build_vectors(ModelState& s, RunFiles& run) {
     for (int i = 0; i <= s.n; ++i) s.V[i] = s.V[i] / 1000;
     if (s.debuglevel == 2) run.console.write("UNIT CONVERTED CHAMVER VOLUMES!\n");
 
@@ -47,13 +47,21 @@ void build_vectors(ModelState& s, RunFiles& run) {
     for (int i = 0; i < s.ND; ++i) {
         s.MP[i] = 2 * s.M[i] + s.C[i] * s.delta;
         s.MM[i] = 2 * s.M[i] - s.C[i] * s.delta;
-        // The case reader admits only positive masses, areas and lengths; the step divides by MP.
-        assert(s.MP[i] > 0);
+        // The case reader admits only positive masses, areas and lengths, but a negative duct
+        // damping can still outweigh a light air plug; the step divides by MP.
+        if (!(s.MP[i] > 0)) {
+            std::string what = "value 4 (duct damping) ";
+            append_fixed6(what, s.cd);
+            what += " outweighs the air mass of duct " + std::to_string(i) + " at the time step ";
+            append_fixed6(what, s.delta);
+            return Status::fail(run.analysis.name(), what + " s (2*M + C*delta must stay above 0)");
+        }
     }
 
     if (s.debuglevel != 0) log_converted_units(s, run.debuglog);
     log_vector_table(s, run.debuglog);
     if (s.debuglevel == 2) run.console.write("AREA RATION & MASS VECTORS CALCULATED!\n");
+    return {};
 }
 
 }  // namespace lfsim
