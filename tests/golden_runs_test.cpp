@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "e2e_support.hpp"
 
@@ -21,13 +22,15 @@ TEST_P(GoldenRun, EveryOutputFileMatchesByteForByte) {
 
     RunResult r = folder.run(read_file(golden / "stdin"));
     EXPECT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The warnings the run owes its user, or nothing.
+    fs::path expected_err = golden / "expected" / "stderr.txt";
+    EXPECT_EQ(r.err, fs::exists(expected_err) ? read_file(expected_err) : "");
     EXPECT_EQ(r.out, read_file(golden / "expected" / "stdout.txt"));
 
     std::vector<std::string> expected_files;
     for (const auto& e : fs::directory_iterator(golden / "expected")) {
         std::string name = e.path().filename().string();
-        if (name == "stdout.txt") continue;
+        if (name == "stdout.txt" || name == "stderr.txt") continue;
         expected_files.push_back(name);
         EXPECT_TRUE(folder.read(name) == read_file(e.path())) << name << " differs";
     }
@@ -36,6 +39,44 @@ TEST_P(GoldenRun, EveryOutputFileMatchesByteForByte) {
         bool input = name == "driver_parameters.txt" || name == "analysis_option.txt" || name == "cases.txt";
         EXPECT_TRUE(input || std::count(expected_files.begin(), expected_files.end(), name) == 1)
             << "unexpected file " << name;
+    }
+}
+
+// The exact step changes only the levels of sequence cases: the tables keep their layout
+// (labels and frequency columns), every other file and the console stay as recorded.
+TEST_P(GoldenRun, ExactStepChangesNothingButTheSequenceLevels) {
+    fs::path golden = source_dir() / "tests" / "golden" / GetParam();
+    ScratchFolder folder;
+    for (const char* input : {"driver_parameters.txt", "analysis_option.txt", "cases.txt"})
+        folder.write(input, read_file(golden / input));
+    RunResult r = folder.run(read_file(golden / "stdin"), {"--exact-step"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, read_file(golden / "expected" / "stdout.txt"));
+
+    bool sequence = !read_file(golden / "expected" / "dft_case_results.csv").empty();
+    for (const auto& e : fs::directory_iterator(golden / "expected")) {
+        std::string name = e.path().filename().string();
+        if (name == "stdout.txt" || name == "stderr.txt") continue;
+        std::string expected = read_file(e.path()), got = folder.read(name);
+        bool levels = name == "case_out.csv" || name == "dft_case_results.csv" || name == "dftv.txt";
+        if (!sequence || !levels) {
+            EXPECT_TRUE(got == expected) << name << " differs";
+            continue;
+        }
+        // Same lines, each starting with the same label or frequency (the time series: with the
+        // same head, the step count and the stored step).
+        std::istringstream a(expected), b(got);
+        std::string la, lb;
+        for (int line = 1; std::getline(a, la); ++line) {
+            ASSERT_TRUE(std::getline(b, lb)) << name << " is shorter";
+            if (name == "dftv.txt" && line > 2) continue;
+            EXPECT_EQ(la.substr(0, la.find(',')), lb.substr(0, lb.find(','))) << name << " line " << line;
+            EXPECT_EQ(std::count(la.begin(), la.end(), ','), std::count(lb.begin(), lb.end(), ',')) << name;
+        }
+        EXPECT_FALSE(std::getline(b, lb)) << name << " is longer";
+    }
+    if (sequence) {
+        EXPECT_NE(folder.read("case_out.csv"), read_file(golden / "expected" / "case_out.csv"));
     }
 }
 

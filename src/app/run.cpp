@@ -10,16 +10,17 @@
 #include "simulation/recursion.hpp"
 #include "spectrum/band_spectrum.hpp"
 #include "spectrum/frequency_sequence.hpp"
+#include "spectrum/step_warnings.hpp"
 
 namespace lfsim {
-
-namespace {
 
 void write_case_table_head(TextSink& case_out) {
     case_out.write("FREQUENCY,");
     for (int f = 10; f < 400; ++f) case_out.put("%d,", {f});
     case_out.write("400\n");
 }
+
+namespace {
 
 Status ask_signal_option(ModelState& s, RunFiles& run) {
     run.console.write("CHOOSE SIGNAL INPUT OPTION\n\n");
@@ -52,17 +53,6 @@ constexpr TextSink RunFiles::*close_order[] = {
     &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
 };
 
-Status open_inputs(RunFiles& run) {
-    std::string text;
-    LFSIM_TRY(run.read_input("driver_parameters.txt", text));
-    run.driver = TextReader("driver_parameters.txt", std::move(text));
-    LFSIM_TRY(run.read_input("analysis_option.txt", text));
-    run.analysis = TextReader("analysis_option.txt", std::move(text));
-    LFSIM_TRY(run.read_input("cases.txt", text));
-    run.cases = TextReader("cases.txt", std::move(text));
-    return {};
-}
-
 Status close_outputs(RunFiles& run) {
     Status first;
     for (auto sink : close_order) {
@@ -76,17 +66,30 @@ Status close_outputs(RunFiles& run) {
 
 }  // namespace
 
+Status open_inputs(RunFiles& run) {
+    std::string text;
+    LFSIM_TRY(run.read_input("driver_parameters.txt", text));
+    run.driver = TextReader("driver_parameters.txt", std::move(text));
+    LFSIM_TRY(run.read_input("analysis_option.txt", text));
+    run.analysis = TextReader("analysis_option.txt", std::move(text));
+    LFSIM_TRY(run.read_input("cases.txt", text));
+    run.cases = TextReader("cases.txt", std::move(text));
+    return {};
+}
+
 Status run_cases(ModelState& state, RunFiles& run) {
     write_case_table_head(run.case_out);
     LFSIM_TRY(read_parameters(state, run));
     LFSIM_TRY(ask_signal_option(state, run));
 
+    StepWarnings warnings;
     // One pass per case record; every case after the first runs as a stepped-sine sequence.
     for (int record = 1;; ++record) {
         bool record_read = false;
         LFSIM_TRY(read_case(state, run, record, record_read));
         if (!record_read) break;
         LFSIM_TRY(set_time_base(state, run));
+        warnings.check(state, run);
         LFSIM_TRY(build_vectors(state, run));
         build_matrices(state, run);
         LFSIM_TRY(recursion(state, run));

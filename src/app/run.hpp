@@ -8,6 +8,11 @@
 
 namespace lfsim {
 
+// Reads the three input files of the run's folder into its readers.
+Status open_inputs(RunFiles& run);
+// The head row of the case table: FREQUENCY and the 391 sequence frequencies.
+void write_case_table_head(TextSink& case_out);
+
 // The case loop over an opened run: parameters, menu, then every case record in turn.
 Status run_cases(ModelState& state, RunFiles& run);
 

@@ -22,4 +22,9 @@ void append_int(std::string& out, int v) {
     out.append(buf, format_int(buf, v));
 }
 
+std::string fixed_text(double v, int decimals) {
+    char buf[max_fixed6_chars + 16];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
+}
+
 }  // namespace lfsim

@@ -15,4 +15,7 @@ char* format_int(char* out, int v);
 void append_fixed6(std::string& out, double v);
 void append_int(std::string& out, int v);
 
+// Fixed-point text with the given number of decimals (at most 16), as "%.*f" writes it; for messages.
+std::string fixed_text(double v, int decimals);
+
 }  // namespace lfsim

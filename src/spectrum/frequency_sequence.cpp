@@ -11,9 +11,12 @@ Status run_sequence(ModelState& s, RunFiles& run) {
     run.console.put("PROCESSING ABOVE CASE\t%d\n\n", {s.case_number});
     run.console.write("******************************************\n");
     ProgressReport report(run.progress, "sequence", s.fsmax - s.fsmin + 1LL);
+    // Each analysis leaves the six-decimal step read back in delta; Q, MP and MM keep this one.
+    const double built_delta = s.delta;
     for (s.fseq = s.fsmin; s.fseq <= s.fsmax; s.fseq = s.fseq + 1) {
         report.advance(s.fseq - s.fsmin);
         s.F = s.fseq;
+        if (run.settings.exact_step) s.delta = built_delta;
         LFSIM_TRY(recursion(s, run));
         std::string text;
         LFSIM_TRY(run.read_input(time_series_file, text));

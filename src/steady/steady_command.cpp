@@ -1,12 +1,94 @@
-#include <cstdio>
+// lfsim steady [DIR]: the exact steady state of every case at the sequence frequencies, in
+// tables that overlay the simulated ones column for column.
+#include <unistd.h>
 
 #include "app/commands.hpp"
+#include "app/run.hpp"
+#include "input/case_record.hpp"
+#include "input/parameters.hpp"
+#include "input/time_base.hpp"
+#include "model/mass_vectors.hpp"
+#include "model/natural_frequencies.hpp"
+#include "model/step_matrices.hpp"
+#include "spectrum/fourier.hpp"
+#include "steady/steady_state.hpp"
 
 namespace lfsim {
 
-int run_steady_command(const CommandLine&) {
-    std::fputs("lfsim: steady: the steady-state solver is not available in this build\n", stderr);
-    return 2;
+namespace {
+
+void report_natural_frequencies(const ModelState& s, TextSink& out) {
+    std::vector<double> omega = natural_angular_frequencies(s);
+    out.put("case %d: natural frequencies of the undamped model [Hz]:", {s.case_number});
+    for (double w : omega) out.put(" %f", {w / two_pi});
+    out.write("\n");
+    double omega_max = omega.empty() ? 0.0 : omega.back();
+    // The explicit central-difference step is stable while delta*omega_max < 2.
+    double courant = s.delta * omega_max;
+    out.put("case %d: omega_max = %f rad/s; ", {s.case_number, omega_max});
+    // The sequence's step is one second over its n_rows steps.
+    out.put("the sequence step 1/%d s gives delta*omega_max = %f", {s.n_rows, courant});
+    out.write(courant < 2 ? " (stable below 2)\n" : ", not below 2: the simulation is unstable at this resolution bit\n");
+}
+
+// The run's own stages fill the case labels and the head lines of both tables, so the steady
+// tables have the layout of "case_out.csv" and "dft_case_results.csv" by construction.
+Status steady_cases(RunFiles& run, TextSink& out) {
+    write_case_table_head(run.case_out);
+    ModelState s;
+    LFSIM_TRY(read_parameters(s, run));
+    int cases = 0;
+    for (int record = 1;; ++record) {
+        bool record_read = false;
+        LFSIM_TRY(read_case(s, run, record, record_read));
+        if (!record_read) break;
+        ++cases;
+        // The sequence's time base: no console question, and the step its simulations use.
+        s.choice = 3;
+        LFSIM_TRY(set_time_base(s, run));
+        LFSIM_TRY(build_vectors(s, run));
+        build_matrices(s, run);
+        // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
+        if (s.vvso != 0) s.vvso = s.n;
+        for (int f = s.fsmin; f <= s.fsmax; ++f) {
+            steady_bin(s, f);
+            write_spectrum_row(s, run.dft_seqoutput);
+            run.case_out.put_f(s.dftl);
+            run.case_out.write(f < s.fsmax ? "," : "\n");
+        }
+        report_natural_frequencies(s, out);
+        if (s.endmark == 0) break;
+    }
+    out.put("steady state of %d ", {cases});
+    out.write(cases == 1 ? "case" : "cases");
+    out.write(" at 10..400 Hz written to steady_out.csv and steady_case_results.csv\n");
+    return {};
+}
+
+}  // namespace
+
+int run_steady_command(const CommandLine& line) {
+    RunFiles run;
+    run.folder = line.directory;
+    run.diagnostics.attach(STDERR_FILENO, "standard error", true);
+    // The stages' console texts and log sections are not wanted here, and the run's own
+    // output files are left untouched.
+    run.console.open_in_memory("console");
+    run.debuglog.open_in_memory("debuglog.txt");
+    TextSink out;
+    out.attach(STDOUT_FILENO, "standard output", true);
+
+    Status result = open_inputs(run);
+    if (result.ok()) result = run.open_output(run.case_out, "steady_out.csv");
+    if (result.ok()) result = run.open_output(run.dft_seqoutput, "steady_case_results.csv");
+    if (result.ok()) result = steady_cases(run, out);
+    for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput), out.flush()})
+        if (result.ok() && !closed.ok()) result = closed;
+    if (!result.ok()) {
+        run.error(result.failure());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace lfsim

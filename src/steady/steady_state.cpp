@@ -1,0 +1,40 @@
+#include "steady/steady_state.hpp"
+
+#include <Eigen/Dense>
+
+#include "spectrum/fourier.hpp"
+
+namespace lfsim {
+
+std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
+    using complex = std::complex<double>;
+    const int nd = s.ND;
+    Eigen::MatrixXcd D(nd, nd);
+    for (int i = 0; i < nd; ++i)
+        for (int j = 0; j < nd; ++j) D(i, j) = s.K[i][j];
+    for (int i = 0; i < nd; ++i) D(i, i) += complex(-omega * omega * s.M[i], omega * s.C[i]);
+    Eigen::VectorXcd force = Eigen::VectorXcd::Zero(nd);
+    force(0) = s.b;
+    Eigen::VectorXcd X = D.partialPivLu().solve(force);
+
+    const complex i_omega(0, omega);
+    complex sum = i_omega * X(0) * s.R[0];
+    for (int j = s.vvso + 1; j < nd; ++j) sum += i_omega * X(j) * s.R[j];
+    return sum;
+}
+
+void steady_bin(ModelState& s, int f) {
+    // The excitation's angle is F*6.283184*t, so the model's angular frequency carries the same
+    // six-decimal 2*pi.
+    std::complex<double> S = steady_velocity_sum(s, f * two_pi);
+    // Over N samples of whole cycles, with a_k = f*6.283184*k/N, sum cos(a_k)*sin(a_k + p) is
+    // (N/2)*sin(p) and sum sin(a_k)*sin(a_k + p) is (N/2)*cos(p). For sumv = |S|*sin(a_k + arg S)
+    // and the weights 2*pi/N that gives dftr = pi*Im(S) and dfti = -pi*Re(S): an amplitude A
+    // gives a magnitude pi*A.
+    s.frequenza = f;
+    s.dftr = pi * S.imag();
+    s.dfti = -pi * S.real();
+    finish_bin(s);
+}
+
+}  // namespace lfsim
