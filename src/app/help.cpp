@@ -181,7 +181,7 @@ std::string render_help_text(const HelpDocument& doc, int width) {
     const size_t term_column = 2, text_column = 26;
     std::string out;
     for (size_t i = 0; i < doc.synopsis.size(); ++i) out += (i == 0 ? "Usage: " : "   or: ") + std::string(doc.synopsis[i]) + "\n";
-    out += "lfsim: " + std::string(doc.summary) + ".\n";
+    append_wrapped(out, "lfsim: " + std::string(doc.summary) + ".", 0, w, 0);
     for (std::string_view paragraph : doc.description) {
         out += '\n';
         append_wrapped(out, paragraph, 0, w, 0);
