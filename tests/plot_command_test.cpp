@@ -107,5 +107,15 @@ TEST(PlotCommand, FolderThatDoesNotExistIsAnErrorNamingIt) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(PlotCommand, ReadmeChartIsTheResponseOfTheExampleEnclosure) {
+    ScratchFolder folder;
+    for (const char* input : {"driver_parameters.txt", "analysis_option.txt", "cases.txt"})
+        folder.write(input, read_file(source_dir() / "examples" / input));
+    ASSERT_EQ(folder.run("3\n", {"--quiet"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"plot"}).exit_status, 0);
+    EXPECT_TRUE(folder.read("response.svg") == read_file(source_dir() / "docs" / "response.svg"))
+        << "docs/response.svg is out of date: remake it as the README says";
+}
+
 }  // namespace
 }  // namespace lfsim::test
