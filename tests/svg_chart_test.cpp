@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <regex>
 
 #include "plot/charts.hpp"
@@ -163,7 +164,7 @@ TEST(HistoryChart, DenseOscillationKeepsItsEnvelope) {
     for (int k = 0; k < n; ++k) {
         double t = 0.9 + 0.1 * k / (n - 1);
         h.masses[0].x.push_back(t);
-        h.masses[0].y.push_back(3 * std::sin(2 * M_PI * 370 * t));
+        h.masses[0].y.push_back(3 * std::sin(2 * std::numbers::pi * 370 * t));
     }
     h.rows_read = 9 * n;  // the run was longer than the window
     h.first_time = 0.9;

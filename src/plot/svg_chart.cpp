@@ -86,35 +86,53 @@ std::vector<std::vector<std::pair<double, double>>> page_runs(const Curve& c, co
     return runs;
 }
 
-void draw_axes(std::string& svg, const Frame& f, const Panel& p, size_t index) {
-    const double right = f.left + f.width, bottom = f.top + f.height;
-    svg += "<g class=\"grid\" stroke=\"#e4e4e4\" stroke-width=\"1\">\n";
-    for (double v : p.x.minor_ticks) svg += "<line x1=\"" + num(f.x_of(p.x, v)) + "\" y1=\"" + num(f.top) + "\" x2=\"" + num(f.x_of(p.x, v)) + "\" y2=\"" + num(bottom) + "\"/>\n";
-    for (double v : p.y.minor_ticks) svg += "<line x1=\"" + num(f.left) + "\" y1=\"" + num(f.y_of(p.y, v)) + "\" x2=\"" + num(right) + "\" y2=\"" + num(f.y_of(p.y, v)) + "\"/>\n";
-    svg += "</g>\n<g class=\"grid\" stroke=\"#c8c8c8\" stroke-width=\"1\">\n";
-    for (double v : p.x.ticks) svg += "<line x1=\"" + num(f.x_of(p.x, v)) + "\" y1=\"" + num(f.top) + "\" x2=\"" + num(f.x_of(p.x, v)) + "\" y2=\"" + num(bottom) + "\"/>\n";
-    for (double v : p.y.ticks) svg += "<line x1=\"" + num(f.left) + "\" y1=\"" + num(f.y_of(p.y, v)) + "\" x2=\"" + num(right) + "\" y2=\"" + num(f.y_of(p.y, v)) + "\"/>\n";
+void line(std::string& svg, double x1, double y1, double x2, double y2, const std::string& attributes = "") {
+    svg += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\"" +
+           attributes + "/>\n";
+}
+
+void text(std::string& svg, double x, double y, const std::string& anchor, const std::string& content,
+          const std::string& attributes = "") {
+    svg += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\"" + attributes + ">" +
+           escaped(content) + "</text>\n";
+}
+
+std::string rect(const Frame& f) {
+    return "<rect x=\"" + num(f.left) + "\" y=\"" + num(f.top) + "\" width=\"" + num(f.width) + "\" height=\"" +
+           num(f.height) + "\"";
+}
+
+void grid(std::string& svg, const Frame& f, const Panel& p, const std::vector<double>& xs,
+          const std::vector<double>& ys, const char* colour) {
+    svg += std::string("<g stroke=\"") + colour + "\" stroke-width=\"1\">\n";
+    for (double v : xs) line(svg, f.x_of(p.x, v), f.top, f.x_of(p.x, v), f.top + f.height);
+    for (double v : ys) line(svg, f.left, f.y_of(p.y, v), f.left + f.width, f.y_of(p.y, v));
     svg += "</g>\n";
-    svg += "<rect x=\"" + num(f.left) + "\" y=\"" + num(f.top) + "\" width=\"" + num(f.width) + "\" height=\"" + num(f.height) + "\" fill=\"none\" stroke=\"#333\" stroke-width=\"1\"/>\n";
+}
+
+void draw_axes(std::string& svg, const Frame& f, const Panel& p, size_t index) {
+    const double bottom = f.top + f.height;
+    grid(svg, f, p, p.x.minor_ticks, p.y.minor_ticks, "#e4e4e4");
+    grid(svg, f, p, p.x.ticks, p.y.ticks, "#c8c8c8");
+    svg += rect(f) + " fill=\"none\" stroke=\"#333\" stroke-width=\"1\"/>\n";
 
     auto step_of = [](const Axis& a) { return a.ticks.size() > 1 ? a.ticks[1] - a.ticks[0] : 1.0; };
-    svg += "<g class=\"ticks\" font-size=\"12\" fill=\"#222\">\n";
+    svg += "<g font-size=\"12\" fill=\"#222\">\n";
     for (double v : p.x.ticks) {
         double x = f.x_of(p.x, v);
-        svg += "<line x1=\"" + num(x) + "\" y1=\"" + num(bottom) + "\" x2=\"" + num(x) + "\" y2=\"" + num(bottom + 5) + "\" stroke=\"#333\"/>\n";
-        svg += "<text x=\"" + num(x) + "\" y=\"" + num(bottom + 19) + "\" text-anchor=\"middle\">" + tick_label(v, p.x.log ? 1 : step_of(p.x)) + "</text>\n";
+        line(svg, x, bottom, x, bottom + 5, " stroke=\"#333\"");
+        text(svg, x, bottom + 19, "middle", tick_label(v, p.x.log ? 1 : step_of(p.x)));
     }
     for (double v : p.y.ticks) {
         double y = f.y_of(p.y, v);
-        svg += "<line x1=\"" + num(f.left - 5) + "\" y1=\"" + num(y) + "\" x2=\"" + num(f.left) + "\" y2=\"" + num(y) + "\" stroke=\"#333\"/>\n";
-        svg += "<text x=\"" + num(f.left - 8) + "\" y=\"" + num(y + 4) + "\" text-anchor=\"end\">" + tick_label(v, step_of(p.y)) + "</text>\n";
+        line(svg, f.left - 5, y, f.left, y, " stroke=\"#333\"");
+        text(svg, f.left - 8, y + 4, "end", tick_label(v, step_of(p.y)));
     }
     svg += "</g>\n";
-    svg += "<text x=\"" + num(f.left + f.width / 2) + "\" y=\"" + num(bottom + 42) + "\" text-anchor=\"middle\" font-size=\"14\">" + escaped(p.x.label) + "</text>\n";
+    text(svg, f.left + f.width / 2, bottom + 42, "middle", p.x.label, " font-size=\"14\"");
     double ly = f.top + f.height / 2;
-    svg += "<text x=\"22\" y=\"" + num(ly) + "\" text-anchor=\"middle\" font-size=\"14\" transform=\"rotate(-90 22 " + num(ly) + ")\">" + escaped(p.y.label) + "</text>\n";
-
-    svg += "<clipPath id=\"plot" + std::to_string(index) + "\"><rect x=\"" + num(f.left) + "\" y=\"" + num(f.top) + "\" width=\"" + num(f.width) + "\" height=\"" + num(f.height) + "\"/></clipPath>\n";
+    text(svg, 22, ly, "middle", p.y.label, " font-size=\"14\" transform=\"rotate(-90 22 " + num(ly) + ")\"");
+    svg += "<clipPath id=\"plot" + std::to_string(index) + "\">" + rect(f) + "/></clipPath>\n";
 }
 
 void draw_series(std::string& svg, const Frame& f, const Panel& p, const Series& s) {
@@ -135,18 +153,16 @@ void draw_legend(std::string& svg, const Chart& chart) {
     const double x = chart_width - legend_width + 16;
     const size_t room = static_cast<size_t>((chart_height(chart) - margin_top - 10) / legend_row);
     size_t shown = chart.legend.size() <= room ? chart.legend.size() : room - 1;
-    svg += "<g class=\"legend\" font-size=\"12\" fill=\"#222\">\n";
+    auto row_y = [](size_t i) { return margin_top + 8 + legend_row * static_cast<double>(i); };
+    svg += "<g font-size=\"12\" fill=\"#222\">\n";
     for (size_t i = 0; i < shown; ++i) {
         const LegendEntry& e = chart.legend[i];
-        double y = margin_top + 8 + legend_row * static_cast<double>(i);
-        svg += "<line x1=\"" + num(x) + "\" y1=\"" + num(y) + "\" x2=\"" + num(x + 28) + "\" y2=\"" + num(y) + "\" stroke=\"" + e.colour + "\" stroke-width=\"2.2\"";
-        if (e.dashed) svg += " stroke-dasharray=\"7 4\"";
-        svg += "/>\n<text x=\"" + num(x + 36) + "\" y=\"" + num(y + 4) + "\">" + escaped(e.label) + "</text>\n";
+        line(svg, x, row_y(i), x + 28, row_y(i),
+             " stroke=\"" + e.colour + "\" stroke-width=\"2.2\"" + (e.dashed ? " stroke-dasharray=\"7 4\"" : ""));
+        text(svg, x + 36, row_y(i) + 4, "start", e.label);
     }
-    if (shown < chart.legend.size()) {
-        double y = margin_top + 8 + legend_row * static_cast<double>(shown);
-        svg += "<text x=\"" + num(x + 36) + "\" y=\"" + num(y + 4) + "\">and " + std::to_string(chart.legend.size() - shown) + " more</text>\n";
-    }
+    if (shown < chart.legend.size())
+        text(svg, x + 36, row_y(shown) + 4, "start", "and " + std::to_string(chart.legend.size() - shown) + " more");
     svg += "</g>\n";
 }
 
@@ -237,11 +253,12 @@ std::string render_svg(const Chart& chart) {
     const double height = chart_height(chart);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(chart_width) + "\" height=\"" + num(height) +
-           "\" viewBox=\"0 0 " + num(chart_width) + " " + num(height) + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
+           "\" viewBox=\"0 0 " + num(chart_width) + " " + num(height) +
+           "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
     svg += "<title>" + escaped(chart.title) + "</title>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    svg += "<text x=\"" + num(margin_left) + "\" y=\"30\" font-size=\"20\" font-weight=\"bold\" fill=\"#111\">" + escaped(chart.title) + "</text>\n";
-    svg += "<text x=\"" + num(margin_left) + "\" y=\"54\" font-size=\"13\" fill=\"#444\">" + escaped(chart.subtitle) + "</text>\n";
+    text(svg, margin_left, 30, "start", chart.title, " font-size=\"20\" font-weight=\"bold\" fill=\"#111\"");
+    text(svg, margin_left, 54, "start", chart.subtitle, " font-size=\"13\" fill=\"#444\"");
     for (size_t i = 0; i < chart.panels.size(); ++i) {
         const Panel& p = chart.panels[i];
         Frame f = panel_frame(chart, i);
