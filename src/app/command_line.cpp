@@ -1,18 +1,48 @@
 #include "app/command_line.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "app/commands.hpp"
+#include "app/progress_line.hpp"
 #include "app/run.hpp"
 
 namespace lfsim {
 
+namespace {
+
+// As make -C does: each folder is taken relative to the one named before it.
+std::string join_folder(const std::string& base, const std::string& folder) {
+    if (folder.empty() || folder[0] == '/' || base == ".") return folder;
+    return base + "/" + folder;
+}
+
+// The folder a command works in must exist before anything is read or written in it.
+bool check_folder(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        std::fprintf(stderr, "lfsim: %s: cannot work in this folder: %s\n", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "lfsim: %s: is not a folder\n", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ParseResult parse_command_line(const std::vector<std::string>& args) {
     ParseResult r;
     CommandLine& line = r.line;
+    std::string subcommand_dir;
     bool have_subcommand_dir = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -29,24 +59,25 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                 r.error = "option '" + a + "' needs a folder";
                 return r;
             }
-            line.directory = args[++i];
+            line.directory = join_folder(line.directory, args[++i]);
         } else if (a.rfind("--directory=", 0) == 0) {
-            line.directory = a.substr(12);
+            line.directory = join_folder(line.directory, a.substr(12));
         } else if (a.size() > 2 && a.rfind("-C", 0) == 0 && a[2] != '-') {
-            line.directory = a.substr(2);
+            line.directory = join_folder(line.directory, a.substr(2));
         } else if (!a.empty() && a[0] == '-') {
             r.error = "unknown option '" + a + "'";
             return r;
         } else if (line.command == Command::run && (a == "plot" || a == "steady")) {
             line.command = a == "plot" ? Command::plot : Command::steady;
         } else if ((line.command == Command::plot || line.command == Command::steady) && !have_subcommand_dir) {
-            line.directory = a;
+            subcommand_dir = a;
             have_subcommand_dir = true;
         } else {
             r.error = "unexpected argument '" + a + "'";
             return r;
         }
     }
+    if (have_subcommand_dir) line.directory = join_folder(line.directory, subcommand_dir);
     if (line.directory.empty()) r.error = "the folder name is empty";
     return r;
 }
@@ -55,14 +86,21 @@ int run_command(const CommandLine& line) {
     switch (line.command) {
     case Command::help: return print_help();
     case Command::version: return print_version();
-    case Command::plot: return run_plot_command(line);
-    case Command::steady: return run_steady_command(line);
+    case Command::plot: return check_folder(line.directory) ? run_plot_command(line) : 1;
+    case Command::steady: return check_folder(line.directory) ? run_steady_command(line) : 1;
     case Command::run: break;
     }
+    if (!check_folder(line.directory)) return 1;
+    std::unique_ptr<ProgressLine> display = line.quiet ? nullptr : terminal_progress();
     RunFiles run;
     run.folder = line.directory;
     run.settings.exact_step = line.exact_step;
     attach_console(run, stdin, STDOUT_FILENO, STDERR_FILENO);
+    if (display) {
+        run.progress = display.get();
+        run.console.before_write([&display] { display->clear(); });
+        run.diagnostics.before_write([&display] { display->clear(); });
+    }
     return run_in_folder(run);
 }
 

@@ -58,6 +58,7 @@ void TextSink::drain() {
     if (mode_ == Mode::memory) {
         memory_.append(buf_);
     } else if ((mode_ == Mode::file || mode_ == Mode::borrowed) && error_.empty()) {
+        if (before_write_ && mode_ == Mode::borrowed) before_write_();
         const char* p = buf_.data();
         size_t left = buf_.size();
         while (left > 0) {

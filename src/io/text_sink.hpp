@@ -4,6 +4,7 @@
 // the sink's error and reported by flush() or close(), so no failure passes as success.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ public:
     Status open(const std::string& path, const std::string& name);
     // Writes to an already open descriptor that the sink does not own (the console).
     void attach(int fd, const std::string& name, bool flush_each_write);
+    // Called before the text of a borrowed descriptor is written out: a progress line on the
+    // same terminal is taken away first, so that the text starts on a clean line.
+    void before_write(std::function<void()> hook) { before_write_ = std::move(hook); }
     // Keeps everything written in memory(), for tests and in-process hand-offs.
     void open_in_memory(const std::string& name);
 
@@ -79,6 +83,7 @@ private:
     std::string buf_;
     std::string memory_;
     std::string error_;  // first failure of the system, kept until reported
+    std::function<void()> before_write_;
 };
 
 }  // namespace lfsim

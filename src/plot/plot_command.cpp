@@ -1,12 +1,135 @@
+// lfsim plot [DIR]: the charts of a finished run, written beside its tables.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "app/commands.hpp"
+#include "plot/charts.hpp"
 
 namespace lfsim {
 
-int run_plot_command(const CommandLine&) {
-    std::fputs("lfsim: plot: charts are not available in this build\n", stderr);
-    return 2;
+namespace {
+
+using namespace plot;
+
+std::string path_in(const std::string& folder, const std::string& name) {
+    return folder == "." ? name : folder + "/" + name;
+}
+
+enum class Table { absent, empty, present };
+
+Table look_for(const std::string& folder, const std::string& name) {
+    struct stat st {};
+    if (::stat(path_in(folder, name).c_str(), &st) != 0) return Table::absent;
+    return st.st_size == 0 ? Table::empty : Table::present;
+}
+
+// Written beside and then renamed, so that a reader never meets half a chart.
+Status write_chart(const std::string& folder, const std::string& name, const std::string& svg) {
+    std::string path = path_in(folder, name), part = path + ".part";
+    std::FILE* out = std::fopen(part.c_str(), "w");
+    if (!out) return Status::fail(name, std::string("cannot create: ") + std::strerror(errno));
+    bool ok = std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
+    int e = errno;
+    if (std::fclose(out) != 0 && ok) ok = false, e = errno;
+    if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false, e = errno;
+    if (!ok) {
+        std::remove(part.c_str());
+        return Status::fail(name, std::string("cannot write: ") + std::strerror(e));
+    }
+    return {};
+}
+
+struct PlotRun {
+    std::string folder;
+    bool failed = false;
+
+    void say(const std::string& line) { std::printf("%s\n", line.c_str()); }
+    void fail(const Failure& f) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "lfsim: %s: %s\n", f.subject.c_str(), f.what.c_str());
+        failed = true;
+    }
+
+    // Reads the table into a chart with read_and_draw, or says why there is none.
+    void chart(const std::string& chart_name, const std::string& table,
+               const std::function<Status(CsvStream&, Chart&, std::string&)>& read_and_draw) {
+        Table t = look_for(folder, table);
+        if (t != Table::present) {
+            say(chart_name + ": skipped, " + table + (t == Table::absent ? " is absent" : " is empty"));
+            return;
+        }
+        CsvStream in;
+        Chart c;
+        std::string what;  // what the chart shows, or why it was skipped
+        Status s = in.open(path_in(folder, table), table);
+        if (s.ok()) s = read_and_draw(in, c, what);
+        if (!s.ok()) return fail(s.failure());
+        if (c.panels.empty()) return say(chart_name + ": skipped, " + what);
+        s = write_chart(folder, chart_name, render_svg(c));
+        if (!s.ok()) return fail(s.failure());
+        say(chart_name + ": " + what);
+    }
+};
+
+std::string count_of(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int run_plot_command(const CommandLine& line) {
+    PlotRun run{line.directory};
+
+    std::vector<Curve> cases, steady;
+    run.chart("response.svg", "case_out.csv", [&](CsvStream& in, Chart& c, std::string& what) {
+        LFSIM_TRY(read_case_table(in, cases));
+        if (cases.empty()) {
+            what = "case_out.csv holds no sequence case";
+            return Status{};
+        }
+        what = count_of(cases.size(), "case", "cases") + " from case_out.csv";
+        if (look_for(run.folder, "steady_out.csv") == Table::present) {
+            CsvStream s;
+            LFSIM_TRY(s.open(path_in(run.folder, "steady_out.csv"), "steady_out.csv"));
+            LFSIM_TRY(read_case_table(s, steady));
+            what += ", " + count_of(steady.size(), "steady case", "steady cases") + " from steady_out.csv";
+        }
+        c = response_chart(cases, steady);
+        return Status{};
+    });
+
+    Spectrum spectrum;
+    run.chart("spectrum.svg", "dft_result.csv", [&](CsvStream& in, Chart& c, std::string& what) {
+        LFSIM_TRY(read_spectrum(in, spectrum));
+        if (spectrum.level.x.empty()) {
+            what = "dft_result.csv holds no bin";
+            return Status{};
+        }
+        what = count_of(spectrum.level.x.size(), "bin", "bins") + " from dft_result.csv";
+        c = spectrum_chart(spectrum);
+        return Status{};
+    });
+
+    for (bool velocity : {false, true}) {
+        const std::string table = velocity ? "v_vectors.csv" : "x_vectors.csv";
+        HistoryWindow history;
+        run.chart(velocity ? "velocity.svg" : "excursion.svg", table, [&](CsvStream& in, Chart& c, std::string& what) {
+            LFSIM_TRY(read_history_window(in, history_window, history));
+            if (history.rows_read == 0) {
+                what = table + " holds no time step";
+                return Status{};
+            }
+            what = count_of(history.masses.size(), "mass", "masses") + " from " + table;
+            c = history_chart(history, table, velocity);
+            return Status{};
+        });
+    }
+    std::fflush(stdout);
+    return run.failed ? 1 : 0;
 }
 
 }  // namespace lfsim

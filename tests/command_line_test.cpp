@@ -1,0 +1,111 @@
+// The command line: what each form asks for, and what the binary does with it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/command_line.hpp"
+#include "e2e_support.hpp"
+
+namespace lfsim {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Form {
+    std::vector<std::string> args;
+    Command command;
+    std::string directory;
+    bool quiet = false;
+    bool exact_step = false;
+};
+
+void PrintTo(const Form& f, std::ostream* os) {
+    *os << "lfsim";
+    for (const auto& a : f.args) *os << " " << a;
+}
+
+class CommandLineForm : public ::testing::TestWithParam<Form> {};
+
+TEST_P(CommandLineForm, IsUnderstood) {
+    const Form& f = GetParam();
+    ParseResult r = parse_command_line(f.args);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.command, f.command);
+    EXPECT_EQ(r.line.directory, f.directory);
+    EXPECT_EQ(r.line.quiet, f.quiet);
+    EXPECT_EQ(r.line.exact_step, f.exact_step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CommandLineForm,
+    ::testing::Values(Form{{}, Command::run, "."}, Form{{"-C", "a"}, Command::run, "a"},
+                      Form{{"-Ca"}, Command::run, "a"}, Form{{"--directory=a"}, Command::run, "a"},
+                      Form{{"--directory", "a", "-C", "b"}, Command::run, "a/b"},  // as make -C
+                      Form{{"-C", "a", "-C", "/abs"}, Command::run, "/abs"},
+                      Form{{"-q", "--exact-step"}, Command::run, ".", true, true},
+                      Form{{"--quiet"}, Command::run, ".", true},
+                      Form{{"plot"}, Command::plot, "."}, Form{{"plot", "run1"}, Command::plot, "run1"},
+                      Form{{"-C", "a", "plot", "b"}, Command::plot, "a/b"},
+                      Form{{"plot", "b", "-C", "a"}, Command::plot, "a/b"},
+                      Form{{"-C", "a", "steady", "/x"}, Command::steady, "/x"},
+                      Form{{"--help"}, Command::help, "."}, Form{{"-V"}, Command::version, "."}));
+
+TEST(CommandLine, UsageErrorsSayWhatWasNotUnderstood) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    for (const Case& c : {Case{{"--frobnicate"}, "unknown option '--frobnicate'"},
+                          Case{{"-x"}, "unknown option '-x'"},
+                          Case{{"-C"}, "option '-C' needs a folder"},
+                          Case{{"-C", ""}, "the folder name is empty"},
+                          Case{{"plot", "a", "b"}, "unexpected argument 'b'"},
+                          Case{{"run"}, "unexpected argument 'run'"}}) {
+        EXPECT_EQ(parse_command_line(c.args).error, c.error) << c.args[0];
+    }
+}
+
+TEST(CommandLine, UnknownOptionExitsWithStatusTwoAndAHint) {
+    test::ScratchFolder folder;
+    test::RunResult r = folder.run("", {"--frobnicate"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "lfsim: unknown option '--frobnicate'\nTry 'lfsim --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CommandLine, MissingFolderIsAnErrorNamingItAndCreatesNothing) {
+    test::ScratchFolder folder;
+    test::RunResult r = folder.run("0\n60\n", {"-C", "nowhere"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "lfsim: nowhere: cannot work in this folder: No such file or directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(folder.files().empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
+
+    folder.write("plain", "");
+    r = folder.run("", {"-C", "plain"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "lfsim: plain: is not a folder\n");
+}
+
+TEST(CommandLine, RunInAnotherFolderWritesThereExactlyAsARunInIt) {
+    // The recorded run, started from the folder above its own.
+    fs::path golden = test::source_dir() / "tests" / "golden" / "sine-50hz-one-subchamber";
+    test::ScratchFolder folder;
+    fs::create_directories(folder.path() / "enclosure");
+    for (const char* input : {"driver_parameters.txt", "analysis_option.txt", "cases.txt"})
+        fs::copy_file(golden / input, folder.path() / "enclosure" / input);
+    test::RunResult r = folder.run(test::read_file(golden / "stdin"), {"-C", "enclosure", "--quiet"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, test::read_file(golden / "expected" / "stdout.txt"));
+    for (const auto& e : fs::directory_iterator(golden / "expected")) {
+        if (e.path().filename() == "stdout.txt") continue;
+        EXPECT_TRUE(test::read_file(folder.path() / "enclosure" / e.path().filename()) == test::read_file(e.path()))
+            << e.path().filename();
+    }
+    EXPECT_TRUE(folder.files().empty());  // nothing in the folder it was started from
+}
+
+}  // namespace
+}  // namespace lfsim
