@@ -7,6 +7,8 @@
 #include "input/time_base.hpp"
 #include "model/mass_vectors.hpp"
 #include "model/step_matrices.hpp"
+#include "model/step_stability.hpp"
+#include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 #include "spectrum/band_spectrum.hpp"
 #include "spectrum/frequency_sequence.hpp"
@@ -19,20 +21,6 @@ void write_case_table_head(TextSink& case_out) {
     case_out.write("FREQUENCY,");
     for (int f = 10; f < 400; ++f) case_out.put("%d,", {f});
     case_out.write("400\n");
-}
-
-Status ask_signal_option(ModelState& s, RunFiles& run) {
-    run.console.write("CHOOSE SIGNAL INPUT OPTION\n\n");
-    run.console.write("\t0:SINE WAVE\n\t1:LINEAR SWEEP\n\t2:RANDOM NOISE\n\t3:SEQUENCE OF SINE WAVES WITH DIFFERENT FREQUENCIES\n");
-    run.console.write("Your choice =\t");
-    Read<int> r = run.console_in.read_int();
-    if (r.error == ReadError::missing) return Status::fail("choice", "no answer was given; answer 0, 1, 2 or 3");
-    if (!r.ok()) return Status::fail("choice", "the answer " + describe(r.error, r.found, true) + "; answer 0, 1, 2 or 3");
-    if (r.value < 0 || r.value > 3)
-        return Status::fail("choice", "the answer " + std::to_string(r.value) + " is not an option; answer 0, 1, 2 or 3");
-    s.choice = r.value;
-    run.console.write("\n");
-    return {};
 }
 
 struct OutputFile {
@@ -76,6 +64,20 @@ Status close_outputs(RunFiles& run) {
 
 }  // namespace
 
+Status ask_signal_option(ModelState& s, RunFiles& run) {
+    run.console.write("CHOOSE SIGNAL INPUT OPTION\n\n");
+    run.console.write("\t0:SINE WAVE\n\t1:LINEAR SWEEP\n\t2:RANDOM NOISE\n\t3:SEQUENCE OF SINE WAVES WITH DIFFERENT FREQUENCIES\n");
+    run.console.write("Your choice =\t");
+    Read<int> r = run.console_in.read_int();
+    if (r.error == ReadError::missing) return Status::fail("choice", "no answer was given; answer 0, 1, 2 or 3");
+    if (!r.ok()) return Status::fail("choice", "the answer " + describe(r.error, r.found, true) + "; answer 0, 1, 2 or 3");
+    if (r.value < 0 || r.value > 3)
+        return Status::fail("choice", "the answer " + std::to_string(r.value) + " is not an option; answer 0, 1, 2 or 3");
+    s.choice = r.value;
+    run.console.write("\n");
+    return {};
+}
+
 Status run_cases(ModelState& state, RunFiles& run) {
     write_case_table_head(run.case_out);
     LFSIM_TRY(read_parameters(state, run));
@@ -89,7 +91,9 @@ Status run_cases(ModelState& state, RunFiles& run) {
         LFSIM_TRY(set_time_base(state, run));
         build_vectors(state, run);
         build_matrices(state, run);
+        LFSIM_TRY(check_before_stepping(state, run));
         LFSIM_TRY(recursion(state, run));
+        warn_once_if_not_finite(state, run);
         if (state.seqsw == 1) LFSIM_TRY(run_sequence(state, run));
         else LFSIM_TRY(run_band_analysis(state, run));
         if (state.endmark == 0) break;

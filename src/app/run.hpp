@@ -8,6 +8,9 @@
 
 namespace lfsim {
 
+// The signal menu and its answer: sets choice (0..3) or says what is wrong with the answer.
+Status ask_signal_option(ModelState& s, RunFiles& run);
+
 // The case loop over an opened run: parameters, menu, then every case record in turn.
 Status run_cases(ModelState& state, RunFiles& run);
 

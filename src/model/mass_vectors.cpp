@@ -1,7 +1,5 @@
 #include "model/mass_vectors.hpp"
 
-#include <cassert>
-
 namespace lfsim {
 
 namespace {
@@ -47,8 +45,6 @@ void build_vectors(ModelState& s, RunFiles& run) {
     for (int i = 0; i < s.ND; ++i) {
         s.MP[i] = 2 * s.M[i] + s.C[i] * s.delta;
         s.MM[i] = 2 * s.M[i] - s.C[i] * s.delta;
-        // The case reader admits only positive masses, areas and lengths; the step divides by MP.
-        assert(s.MP[i] > 0);
     }
 
     if (s.debuglevel != 0) log_converted_units(s, run.debuglog);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 #include "spectrum/fourier.hpp"
 
@@ -15,6 +16,7 @@ Status run_sequence(ModelState& s, RunFiles& run) {
         report.advance(s.fseq - s.fsmin);
         s.F = s.fseq;
         LFSIM_TRY(recursion(s, run));
+        warn_once_if_not_finite(s, run);
         std::string text;
         LFSIM_TRY(run.read_input(time_series_file, text));
         TextReader dft_input(time_series_file, std::move(text));
