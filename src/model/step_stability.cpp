@@ -39,7 +39,7 @@ Status check_model_terms(const ModelState& s) {
         if (!finite_positive(s.MP[i]))
             return unsteppable(s, mass_name(i) + " has 2M + delta*C = " + significant(s.MP[i]) +
                                       ", which the step divides by (M = " + significant(s.M[i]) +
-                                      " kg, C = " + significant(s.C[i]) + "); the duct damping is out of scale");
+                                      " kg, C = " + significant(s.C[i]) + "); the duct damping (value 4 of analysis_option.txt) is out of scale");
         bool row_finite = std::isfinite(s.MM[i] / s.MP[i]);
         for (int j = 0; j < s.ND; ++j) row_finite = row_finite && std::isfinite(s.Q[i][j]);
         if (!row_finite)
