@@ -114,7 +114,9 @@ Status read_parameters(ModelState& s, RunFiles& run) {
     const struct {
         double value;
         const char* label;
-    } reals[] = {{s.b, "value 3 (force amplitude)"}, {s.cd, "value 4 (duct damping)"}, {s.sweep_rate, "value 6 (sweep rate)"}};
+    } reals[] = {{s.b, "value 3 (force amplitude)"},
+                 {s.cd, "value 4 (duct damping)"},
+                 {s.sweep_rate, "value 6 (sweep rate)"}};
     for (const auto& r : reals)
         if (!std::isfinite(r.value)) {
             std::string text;

@@ -55,7 +55,8 @@ Status set_sweep(ModelState& s, RunFiles& run) {
     run.console.write("HIGH END FREQUENCY[Hz]=");
     LFSIM_TRY(ask_frequency(run, s.F));
     // The clamp below takes any number into 200..400 Hz, but nan passes both bounds.
-    if (std::isnan(s.F)) return Status::fail("frequency", "the answer is not a number (found \"" + fixed(s.F) + "\")");
+    if (std::isnan(s.F))
+        return Status::fail("frequency", "the answer is not a number (found \"" + fixed(s.F) + "\")");
     if (s.F > 400) s.F = 400;
     if (s.F < 200) s.F = 200;
     s.phi = s.F * s.sweep_rate / 100;

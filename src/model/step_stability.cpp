@@ -38,8 +38,9 @@ Status check_model_terms(const ModelState& s) {
                                       " kg; its area or length is out of scale");
         if (!finite_positive(s.MP[i]))
             return unsteppable(s, mass_name(i) + " has 2M + delta*C = " + significant(s.MP[i]) +
-                                      ", which the step divides by (M = " + significant(s.M[i]) +
-                                      " kg, C = " + significant(s.C[i]) + "); the duct damping (value 4 of analysis_option.txt) is out of scale");
+                                      ", which the step divides by (M = " + significant(s.M[i]) + " kg, C = " +
+                                      significant(s.C[i]) +
+                                      "); the duct damping (value 4 of analysis_option.txt) is out of scale");
         bool row_finite = std::isfinite(s.MM[i] / s.MP[i]);
         for (int j = 0; j < s.ND; ++j) row_finite = row_finite && std::isfinite(s.Q[i][j]);
         if (!row_finite)
@@ -73,7 +74,8 @@ Status check_before_stepping(const ModelState& s, RunFiles& run) {
     std::string step = s.seqsw == 1 ? "the time step of the sequence's 10 Hz base (" : "the time step (";
     std::string what = "at resolution bit " + std::to_string(s.bit) + " " + step + significant(s.delta) +
                        " s) is too long for this model: its highest natural frequency is " +
-                       significant(omega_max / two_pi) + " Hz, and the step is stable only while delta * omega_max < 2 (here " +
+                       significant(omega_max / two_pi) +
+                       " Hz, and the step is stable only while delta * omega_max < 2 (here " +
                        significant(s.delta * omega_max) + "); ";
     int bit = smallest_stable_bit(s.T, omega_max);
     if (bit < 0) what += "no resolution bit up to 10 is stable, so the results will grow without bound";

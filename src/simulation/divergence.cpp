@@ -12,7 +12,8 @@ void warn_once_if_not_finite(const ModelState& s, RunFiles& run) {
         finite = finite && std::isfinite(s.xp[i]) && std::isfinite(s.xc[i]) && std::isfinite(s.vc[i]);
     if (finite) return;
     run.warned_not_finite = true;
-    std::string when = s.seqsw == 1 ? " in the simulation at " + std::to_string(s.fseq) + " Hz of the sequence" : "";
+    std::string when =
+        s.seqsw == 1 ? " in the simulation at " + std::to_string(s.fseq) + " Hz of the sequence" : "";
     run.warn("case " + std::to_string(s.case_number),
              "the simulated motion became infinite or not a number" + when +
                  ", so the results from there on hold inf or nan values (warned once per run)");
