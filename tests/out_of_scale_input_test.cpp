@@ -42,6 +42,8 @@ const OutOfScale out_of_scale[] = {
     {"sweep_rate_infinite", "3 1.4 1 1 0 inf 1\n", record, "1\n300\n",
      "lfsim: analysis_option.txt: value 6 (sweep rate) must be finite (found inf)\n"},
     {"sweep_answer_nan", options, record, "1\nnan\n", "lfsim: frequency: the answer is not a number (found \"nan\")\n"},
+    {"sine_frequency_whose_period_overflows", options, record, "0\n1e-320\n",
+     "lfsim: frequency: the answer is so close to 0 Hz that its period is not a finite time\n"},
 };
 
 class OutOfScaleInput : public ::testing::TestWithParam<OutOfScale> {};

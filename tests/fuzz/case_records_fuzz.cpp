@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A record holds at least four numbers of two characters each.
     const int most_records = static_cast<int>(size / 8) + 1;
     for (int record = 1;; ++record) {
-        fuzz::check(record <= most_records, "more records than the file can hold");
         bool record_read = false;
         Status read = read_case(s, run, record, record_read);
         if (!read.ok()) {
@@ -28,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         if (!record_read) break;
+        fuzz::check(record <= most_records, "more records read than the file can hold");
         fuzz::check(s.n >= 0 && s.n <= max_subchambers, "sub-chamber count out of range");
         for (int i = 0; i <= s.n; ++i) fuzz::check(std::isfinite(s.V[i]) && s.V[i] > 0, "volume accepted");
         for (int i = 1; i < 2 * s.n + 1; ++i) {
