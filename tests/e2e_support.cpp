@@ -32,6 +32,21 @@ std::string read_file(const fs::path& p) {
     return ss.str();
 }
 
+std::string without_lines(const std::string& err, std::initializer_list<const char*> markers) {
+    std::string kept;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        std::string_view line(err.data() + start, end - start);
+        bool drop = false;
+        for (const char* m : markers) drop = drop || line.find(m) != std::string_view::npos;
+        if (!drop) kept.append(line);
+        start = end;
+    }
+    return kept;
+}
+
 fs::path source_dir() { return LFSIM_SOURCE_DIR; }
 
 ScratchFolder::ScratchFolder() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ private:
 };
 
 std::string read_file(const std::filesystem::path& p);
+
+// Lines of the warnings about the time step that accompany many small test cases at low
+// resolution bits: aliasing and detuning of the sampling, and an unstable step.
+inline constexpr const char* sampling_warning = "lfsim: warning: resolution bit ";
+inline constexpr const char* unstable_step_warning = "is too long for this model";
+// Standard error less every line that contains one of the markers.
+std::string without_lines(const std::string& err, std::initializer_list<const char*> markers);
 std::filesystem::path source_dir();
 
 }  // namespace lfsim::test

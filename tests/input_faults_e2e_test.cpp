@@ -172,19 +172,6 @@ std::vector<Fault> every_fault() {
     return table;
 }
 
-// Standard error less the warnings about the time base that may precede the line under test.
-std::string without_step_warnings(const std::string& err) {
-    std::string kept;
-    size_t start = 0;
-    while (start < err.size()) {
-        size_t end = err.find('\n', start);
-        end = end == std::string::npos ? err.size() : end + 1;
-        if (err.compare(start, 30, "lfsim: warning: resolution bit") != 0) kept += err.substr(start, end - start);
-        start = end;
-    }
-    return kept;
-}
-
 TEST(InputFaults, EachFaultGivesItsOneLineMessageAndExitStatus) {
     for (const Fault& f : every_fault()) {
         std::string label = std::string(f.name) + (f.absent ? std::string(" ") + f.absent : "") +
@@ -199,7 +186,7 @@ TEST(InputFaults, EachFaultGivesItsOneLineMessageAndExitStatus) {
             fs::create_directory(folder.path() / f.directory);
         }
         RunResult r = folder.run(f.answers);
-        r.err = without_step_warnings(r.err);
+        r.err = without_lines(r.err, {sampling_warning, unstable_step_warning});
         EXPECT_EQ(r.exit_status, f.exit_status) << label << "\n" << r.err;
         EXPECT_NE(r.err.find(f.message), std::string::npos) << label << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << label << ": " << r.err;
@@ -252,7 +239,7 @@ TEST(InputFaults, CasesCompletedBeforeAFaultStayIntact) {
     auto after_fault = outputs_of(completed + "1\n3 1 10 2 5 x 50 50 0\n", "0\n50\n", faulty);
     ASSERT_EQ(clean.exit_status, 0) << clean.err;
     EXPECT_EQ(faulty.exit_status, 1);
-    EXPECT_EQ(without_step_warnings(faulty.err),
+    EXPECT_EQ(without_lines(faulty.err, {sampling_warning, unstable_step_warning}),
               "lfsim: cases.txt: record 3 (case 3): field 6 (area of duct mass 2) is not a number (found \"x\")\n");
     EXPECT_EQ(faulty.out, clean.out);
     for (size_t i = 0; i < expected.size(); ++i)
@@ -265,7 +252,7 @@ TEST(InputFaults, CasesCompletedBeforeAFaultStayIntact) {
 TEST(InputFaults, ShortSpanLetsLaterCasesRunAndFailsTheRun) {
     RunResult r;
     auto files = outputs_of("1 0 10 1\n2 0 12 0\n", "0\n0.5\n", r);
-    r.err = without_step_warnings(r.err);
+    r.err = without_lines(r.err, {sampling_warning, unstable_step_warning});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("choose another frequency or a lower resolution bit"), std::string::npos) << r.err;

@@ -7,6 +7,8 @@
 #include "input/time_base.hpp"
 #include "model/mass_vectors.hpp"
 #include "model/step_matrices.hpp"
+#include "model/step_stability.hpp"
+#include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 #include "spectrum/band_spectrum.hpp"
 #include "spectrum/frequency_sequence.hpp"
@@ -19,8 +21,6 @@ void write_case_table_head(TextSink& case_out) {
     for (int f = 10; f < 400; ++f) case_out.put("%d,", {f});
     case_out.write("400\n");
 }
-
-namespace {
 
 Status ask_signal_option(ModelState& s, RunFiles& run) {
     run.console.write("CHOOSE SIGNAL INPUT OPTION\n\n");
@@ -35,6 +35,8 @@ Status ask_signal_option(ModelState& s, RunFiles& run) {
     run.console.write("\n");
     return {};
 }
+
+namespace {
 
 struct OutputFile {
     TextSink RunFiles::*sink;
@@ -92,7 +94,9 @@ Status run_cases(ModelState& state, RunFiles& run) {
         warnings.check(state, run);
         LFSIM_TRY(build_vectors(state, run));
         build_matrices(state, run);
+        LFSIM_TRY(check_before_stepping(state, run));
         LFSIM_TRY(recursion(state, run));
+        warn_once_if_not_finite(state, run);
         if (state.seqsw == 1) LFSIM_TRY(run_sequence(state, run));
         else LFSIM_TRY(run_band_analysis(state, run));
         if (state.endmark == 0) break;

@@ -12,6 +12,8 @@ namespace lfsim {
 Status open_inputs(RunFiles& run);
 // The head row of the case table: FREQUENCY and the 391 sequence frequencies.
 void write_case_table_head(TextSink& case_out);
+// The signal menu and its answer: sets choice (0..3) or says what is wrong with the answer.
+Status ask_signal_option(ModelState& s, RunFiles& run);
 
 // The case loop over an opened run: parameters, menu, then every case record in turn.
 Status run_cases(ModelState& state, RunFiles& run);

@@ -49,6 +49,8 @@ struct RunFiles {
 
     // Set when an analysis could not be done: the run goes on but ends with a failure status.
     bool analysis_failed = false;
+    // Set once a simulation's values have turned infinite or nan, so the run warns only once.
+    bool warned_not_finite = false;
 
     std::string path_of(const std::string& name) const;
     // Reads a whole input file (a regular file of bounded size).

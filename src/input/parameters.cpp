@@ -109,12 +109,20 @@ Status read_parameters(ModelState& s, RunFiles& run) {
         append_fixed6(text, s.sweep_rate);
         return Status::fail(run.analysis.name(), "value 6 (sweep rate) is negative (" + text + ")");
     }
-    // An infinite or undefined damping leaves no step matrix (MP infinite or nan).
-    if (!std::isfinite(s.cd)) {
-        std::string text;
-        append_fixed6(text, s.cd);
-        return Status::fail(run.analysis.name(), "value 4 (duct damping) must be finite (found " + text + ")");
-    }
+    // nan or an infinity passes every normalisation but makes the force, the damping or the
+    // sweep's time base meaningless.
+    const struct {
+        double value;
+        const char* label;
+    } reals[] = {{s.b, "value 3 (force amplitude)"},
+                 {s.cd, "value 4 (duct damping)"},
+                 {s.sweep_rate, "value 6 (sweep rate)"}};
+    for (const auto& r : reals)
+        if (!std::isfinite(r.value)) {
+            std::string text;
+            append_fixed6(text, r.value);
+            return Status::fail(run.analysis.name(), std::string(r.label) + " must be finite (found " + text + ")");
+        }
 
     if (s.bit > 10) s.bit = 10;
     if (s.HCR != 1) s.HCR = 1.4;  // anything but the isothermal 1 is taken as air's adiabatic 1.4

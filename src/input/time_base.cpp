@@ -45,6 +45,9 @@ Status set_sine(ModelState& s, RunFiles& run) {
     s.n_rows = s.n_cycles * s.division;
     s.T = 1 / s.F;
     s.delta = s.T / s.division;
+    // Below about 1e-308 Hz the period overflows, and an infinite step makes every time nan.
+    if (!std::isfinite(s.delta))
+        return Status::fail("frequency", "the answer is so close to 0 Hz that its period is not a finite time");
     run.console.put("SINE WAVE INPUT AT %f [Hz].\n", {s.F});
     return {};
 }

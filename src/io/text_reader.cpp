@@ -44,14 +44,14 @@ bool TextReader::refill() {
     // Keep only what is not yet read, then append one more line.
     text_.erase(0, pos_);
     pos_ = 0;
-    bool got = false;
+    size_t got = 0;
     int c;
-    while ((c = std::getc(stream_)) != EOF) {
-        got = true;
+    while (got < stream_chunk && (c = std::getc(stream_)) != EOF) {
+        ++got;
         text_.push_back(static_cast<char>(c));
         if (c == '\n') break;
     }
-    return got;
+    return got > 0;
 }
 
 bool TextReader::skip_space() {
@@ -66,10 +66,28 @@ bool TextReader::skip_space() {
 }
 
 std::string_view TextReader::token() {
-    // A token ends at white space; on a stream a line always ends in it, or at the end.
-    size_t end = pos_;
-    while (end < text_.size() && !is_space(text_[end])) ++end;
-    return std::string_view(text_).substr(pos_, end - pos_);
+    // A token ends at white space or at the end of the input; on a stream, a token cut at the end
+    // of a chunk goes on in the next one.
+    size_t length = 0;
+    token_cut_ = false;
+    for (;;) {
+        while (pos_ + length < text_.size() && !is_space(text_[pos_ + length])) ++length;
+        if (pos_ + length < text_.size() || !stream_) break;
+        if (length >= longest_stream_token) {
+            token_cut_ = true;
+            break;
+        }
+        if (!refill()) break;
+    }
+    return std::string_view(text_).substr(pos_, length);
+}
+
+template <typename T>
+Read<T> TextReader::too_long(std::string_view t) const {
+    Read<T> r;
+    r.error = ReadError::not_a_number;
+    r.found = shorten(t);
+    return r;
 }
 
 void TextReader::consume(size_t length) { pos_ += length; }
@@ -88,6 +106,7 @@ Read<int> TextReader::read_int() {
         return r;
     }
     std::string_view t = token();
+    if (token_cut_) return too_long<int>(t);
     std::string_view digits = t;
     if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
     long long v = 0;
@@ -114,6 +133,7 @@ Read<double> TextReader::read_real() {
         return r;
     }
     std::string_view t = token();
+    if (token_cut_) return too_long<double>(t);
     // from_chars and strtod both round correctly; from_chars covers the plain decimal
     // forms, strtod the rest that scanf accepts (a leading '+', hexadecimal, "infinity").
     double v = 0;

@@ -47,12 +47,20 @@ private:
     std::string_view token();
     void consume(size_t length);
     bool refill();
+    template <typename T>
+    Read<T> too_long(std::string_view t) const;
+
+    // A stream is read a line, or at most a chunk, at a time; a token longer than any number
+    // needs is not read at all. So a stream without line breaks cannot fill the memory.
+    static constexpr size_t stream_chunk = 1 << 16;
+    static constexpr size_t longest_stream_token = 1 << 20;
 
     std::string name_;
     std::string text_;
     size_t pos_ = 0;
     int line_ = 1;
     std::FILE* stream_ = nullptr;
+    bool token_cut_ = false;  // the last token reached longest_stream_token
 };
 
 }  // namespace lfsim

@@ -14,8 +14,15 @@ TextSink::~TextSink() {
 
 Status TextSink::open(const std::string& path, const std::string& name) {
     name_ = name;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return Status::fail(name, std::string("cannot create: ") + std::strerror(errno));
+    // Non-blocking, so that a named pipe nobody reads is refused instead of stalling the run;
+    // writes then block as usual.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+        if (errno == ENXIO) return Status::fail(name, "cannot create: it is a named pipe that nobody reads");
+        return Status::fail(name, std::string("cannot create: ") + std::strerror(errno));
+    }
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     mode_ = Mode::file;
     return {};
 }

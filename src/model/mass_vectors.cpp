@@ -49,7 +49,7 @@ Status build_vectors(ModelState& s, RunFiles& run) {
         s.MM[i] = 2 * s.M[i] - s.C[i] * s.delta;
         // The case reader admits only positive masses, areas and lengths, but a negative duct
         // damping can still outweigh a light air plug; the step divides by MP.
-        if (!(s.MP[i] > 0)) {
+        if (s.C[i] < 0 && !(s.MP[i] > 0)) {
             std::string what = "value 4 (duct damping) ";
             append_fixed6(what, s.cd);
             what += " outweighs the air mass of duct " + std::to_string(i) + " at the time step ";

@@ -1,7 +1,5 @@
 #include "model/step_matrices.hpp"
 
-#include <cassert>
-
 namespace lfsim {
 
 namespace {
@@ -22,7 +20,6 @@ void build_matrices(ModelState& s, RunFiles& run) {
     log.write("\nSTANDARD STIFFNESS VECTOR\n\n");
     log.write("i\tKS\n");
     for (int c = 0; c <= s.n; ++c) {
-        assert(s.V[c] > 0);  // the case reader admits only positive volumes
         // Air spring of the chamber seen from the driver: (A0 in m^2)^2 * gamma * p0 / V.
         s.KS[c] = s.A[0] * s.HCR * s.A[0] * 1e-8 * p0 / s.V[c];
         run.console.put("STANDARD STIFFNESS MATRIX %d\t%f\n", {c, s.KS[c]});

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 #include "spectrum/fourier.hpp"
 
@@ -18,6 +19,7 @@ Status run_sequence(ModelState& s, RunFiles& run) {
         s.F = s.fseq;
         if (run.settings.exact_step) s.delta = built_delta;
         LFSIM_TRY(recursion(s, run));
+        warn_once_if_not_finite(s, run);
         std::string text;
         LFSIM_TRY(run.read_input(time_series_file, text));
         TextReader dft_input(time_series_file, std::move(text));

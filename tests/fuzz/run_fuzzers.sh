@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs fuzz targets of a fuzz build (cmake -DLFSIM_FUZZ=ON) for SECONDS each, one after the
+# other, on a scratch copy of their seed corpora; stops at the first finding and prints it.
+#   tests/fuzz/run_fuzzers.sh BUILD_DIR SECONDS [TARGET...]
+set -euo pipefail
+build=$1
+seconds=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(driver_parameters analysis_options case_records console_answers whole_run)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t"
+  if ! "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$work/$t-" "$work/$t" "$here/corpus/$t" > "$work/$t.log" 2>&1; then
+    tail -n 60 "$work/$t.log"
+    for f in "$work/$t"-*; do
+      [ -e "$f" ] || continue
+      echo "input $(basename "$f") (hex):"
+      od -A d -t x1 -v "$f" | head -n 40
+    done
+    exit 1
+  fi
+  echo "$t: $(grep -m1 'stat::number_of_executed_units' "$work/$t.log" | awk '{print $2}') executions in ${seconds} s"
+done
