@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <numbers>
-#include <regex>
+#include <cstdlib>
 
 #include "plot/charts.hpp"
 #include "plot/svg_chart.hpp"
@@ -13,17 +13,40 @@ namespace lfsim::plot {
 namespace {
 
 // The points of every <path d="M.. L.."> in the order they are drawn, one list per path.
+// (Scanned by hand: std::regex recurses once per character and overflows the stack on the long
+// paths of dense charts.)
 std::vector<std::vector<std::pair<double, double>>> paths_of(const std::string& svg) {
     std::vector<std::vector<std::pair<double, double>>> paths;
-    std::regex path_re("<path d=\"([^\"]*)\"");
-    std::regex point_re("[ML](-?[0-9.]+),(-?[0-9.]+)");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path_re); it != std::sregex_iterator(); ++it) {
-        std::string d = (*it)[1];
+    const std::string open = "<path d=\"";
+    for (size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        size_t begin = at + open.size();
+        size_t end = svg.find('"', begin);
+        std::string d = svg.substr(begin, end - begin);
         paths.emplace_back();
-        for (auto p = std::sregex_iterator(d.begin(), d.end(), point_re); p != std::sregex_iterator(); ++p)
-            paths.back().push_back({std::stod((*p)[1]), std::stod((*p)[2])});
+        for (size_t p = 0; p < d.size(); ++p) {
+            if (d[p] != 'M' && d[p] != 'L') continue;
+            char* stop = nullptr;
+            double x = std::strtod(d.c_str() + p + 1, &stop);
+            if (*stop != ',') continue;
+            double y = std::strtod(stop + 1, &stop);
+            paths.back().push_back({x, y});
+        }
     }
     return paths;
+}
+
+// Every <path ...> tag whose title is the given one, with the stroke colour it is drawn in.
+std::vector<std::pair<std::string, std::string>> titled_paths(const std::string& svg, const std::string& title) {
+    std::vector<std::pair<std::string, std::string>> found;
+    const std::string close = "><title>" + title + "</title>";
+    for (size_t at = svg.find(close); at != std::string::npos; at = svg.find(close, at + 1)) {
+        size_t begin = svg.rfind("<path d=\"", at);
+        std::string tag = svg.substr(begin, at + close.size() - begin);
+        size_t stroke = tag.find("\" fill=\"none\" stroke=\"#");
+        if (stroke == std::string::npos) continue;
+        found.push_back({tag.substr(stroke + 22, 7), tag});
+    }
+    return found;
 }
 
 size_t count_of(const std::string& text, const std::string& what) {
@@ -127,13 +150,10 @@ TEST(ResponseChart, SteadyCurvesAreDashedInTheColourOfTheirCase) {
     steady[0].label = "case8";
     std::string svg = render_svg(response_chart(cases, steady));
     EXPECT_EQ(test::xml_problem(svg), "");
-    std::smatch m;
-    std::regex case8("<path d=\"[^\"]*\" fill=\"none\" stroke=\"(#[0-9a-f]{6})\"[^>]*><title>case8</title>");
-    auto begin = std::sregex_iterator(svg.begin(), svg.end(), case8);
     std::vector<std::string> colours, tags;
-    for (auto it = begin; it != std::sregex_iterator(); ++it) {
-        colours.push_back((*it)[1]);
-        tags.push_back((*it)[0]);
+    for (const auto& [colour, tag] : titled_paths(svg, "case8")) {
+        colours.push_back(colour);
+        tags.push_back(tag);
     }
     ASSERT_EQ(colours.size(), 2u);
     EXPECT_EQ(colours[0], colours[1]);
