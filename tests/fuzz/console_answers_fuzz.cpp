@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (s.seqsw == 0) fuzz::check(s.F > 0 && std::isfinite(s.F), "frequency not positive and finite");
             // Only short time bases are simulated and analysed (a band spectrum costs steps x bins).
             if (s.n_rows <= 1000) {
-                build_vectors(s, run);
-                build_matrices(s, run);
-                if (check_before_stepping(s, run).ok() && recursion(s, run).ok()) {
+                bool built = build_vectors(s, run).ok();
+                if (built) build_matrices(s, run);
+                if (built && check_before_stepping(s, run).ok() && recursion(s, run).ok()) {
                     warn_once_if_not_finite(s, run);
                     if (s.seqsw == 1) (void)run_sequence(s, run);
                     else (void)run_band_analysis(s, run);

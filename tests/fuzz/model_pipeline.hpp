@@ -17,7 +17,7 @@ namespace lfsim::fuzz {
 // time base is no longer than max_rows steps. Returns false where the run would stop.
 inline bool build_and_step(ModelState& s, RunFiles& run, int max_rows) {
     if (!set_time_base(s, run).ok()) return false;
-    build_vectors(s, run);
+    if (!build_vectors(s, run).ok()) return false;
     build_matrices(s, run);
     if (!check_before_stepping(s, run).ok()) return false;
     check_model(s);
