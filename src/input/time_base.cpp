@@ -8,12 +8,6 @@ namespace lfsim {
 
 namespace {
 
-std::string fixed(double v) {
-    std::string t;
-    append_fixed6(t, v);
-    return t;
-}
-
 // The stepping loop counts k = 0..n_rows in 32 bits, so n_rows + 1 must fit too.
 bool fits_step_count(double rows) { return rows >= 0 && rows < static_cast<double>(INT_MAX); }
 
@@ -35,9 +29,9 @@ void log_sequence_settings(const ModelState& s, TextSink& log) {
 Status set_sine(ModelState& s, RunFiles& run) {
     run.console.write("input frequency[Hz]=");
     LFSIM_TRY(ask_frequency(run, s.F));
-    if (!(s.F > 0)) return Status::fail("frequency", "must be above 0 Hz (found " + fixed(s.F) + ")");
+    if (!(s.F > 0)) return Status::fail("frequency", "must be above 0 Hz (found " + fixed_text(s.F, 6) + ")");
     if (!fits_step_count(std::trunc(s.F) * s.division))
-        return Status::fail("frequency", fixed(s.F) + " Hz at " + std::to_string(s.division) +
+        return Status::fail("frequency", fixed_text(s.F, 6) + " Hz at " + std::to_string(s.division) +
                                              " steps per cycle needs more time steps than fit in 32 bits; "
                                              "choose a lower frequency or a lower resolution bit");
     s.req_cycles = static_cast<int>(s.F);
@@ -67,7 +61,7 @@ Status set_sweep(ModelState& s, RunFiles& run) {
     s.delta = s.T / s.division;
     double rows = (s.F / s.phi) / s.delta;
     if (!fits_step_count(rows))
-        return Status::fail(run.analysis.name(), "value 6 (sweep rate) " + fixed(s.sweep_rate) +
+        return Status::fail(run.analysis.name(), "value 6 (sweep rate) " + fixed_text(s.sweep_rate, 6) +
                                                      " makes the sweep need more time steps than fit in 32 bits; "
                                                      "raise the sweep rate or lower the resolution bit");
     s.n_rows = static_cast<int>(rows);

@@ -7,12 +7,6 @@ namespace lfsim {
 
 namespace {
 
-std::string fixed(double v) {
-    std::string t;
-    append_fixed6(t, v);
-    return t;
-}
-
 Status series_fault(const TextReader& in, const char* what, ReadError error, const std::string& found) {
     return Status::fail(in.name(), std::string(what) + " " + describe(error, found, false));
 }
@@ -82,8 +76,8 @@ Failure short_span_failure(const ModelState& s, const char* subject) {
     else if (s.choice == 1) advice = "choose another high-end frequency or another sweep rate";
     else if (s.choice == 0) advice = "choose another frequency or a lower resolution bit";
     else advice = "choose a lower resolution bit";
-    return Failure{subject, "no spectrum: the analysed span is " + fixed(s.ndps * s.delta) + " s (" +
-                                std::to_string(s.ndps) + " samples at the stored time step " + fixed(s.delta) +
+    return Failure{subject, "no spectrum: the analysed span is " + fixed_text(s.ndps * s.delta, 6) + " s (" +
+                                std::to_string(s.ndps) + " samples at the stored time step " + fixed_text(s.delta, 6) +
                                 " s), and a spectrum needs more than 0.9 s; " + advice};
 }
 
