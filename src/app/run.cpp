@@ -99,6 +99,11 @@ Status run_cases(ModelState& state, RunFiles& run) {
 }
 
 int run_in_folder(RunFiles& run) {
+    ModelState state;
+    return run_in_folder(run, state);
+}
+
+int run_in_folder(RunFiles& run, ModelState& state) {
     Status opened = open_inputs(run);
     for (const OutputFile& out : outputs) {
         if (!opened.ok()) break;
@@ -110,7 +115,6 @@ int run_in_folder(RunFiles& run) {
         return 1;
     }
 
-    ModelState state;
     Status result = run_cases(state, run);
     Status closed = close_outputs(run);
     if (!result.ok()) {

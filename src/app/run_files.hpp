@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "io/progress.hpp"
 #include "io/status.hpp"
@@ -16,11 +17,23 @@ namespace lfsim {
 struct RunSettings {
     bool exact_step = false;  // sequence simulations keep the step their model was built with
     int threads = 1;          // worker threads for the analyses
+    // Every stage the plain way: one thread, the dense step product, and the time series read
+    // back from its text. The faster paths are proven against it.
+    bool straightforward = false;
+};
+
+// What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
+// samples from here instead of parsing the file (each sample as its six-decimal text reads back).
+struct TimeSeriesCopy {
+    int n_rows = 0;
+    double delta = 0;          // the step as the simulation had it, before rounding
+    std::vector<double> sumv;  // n_rows + 1 velocity sums
 };
 
 struct RunFiles {
     RunSettings settings;
     Progress* progress = nullptr;  // where long stages report; none by default
+    TimeSeriesCopy time_series;    // filled by every simulation unless settings.straightforward
 
     // Where the run's files live: a folder, or (for tests) the map below.
     std::string folder = ".";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "simulation/history_files.hpp"
+#include "simulation/step_kernel.hpp"
 
 namespace lfsim {
 
@@ -16,17 +17,6 @@ double excitation(const ModelState& s) {
     // Unseeded, so every run draws the same sequence; a multiple of b/50 from -b to 0.98b.
     int r = std::rand();
     return ((r % 100) - 50) * (2 * s.b) / 100;
-}
-
-// Q is mostly zeros (each duct mass couples to at most its chamber's masses). The running sum
-// starts at +0, and adding +-0 to a sum that started at +0 never changes it (+0 + -0 is +0), so
-// skipping exact zero coefficients leaves the sum bit-identical. A zero times an infinite or
-// nan displacement is nan, not zero, so such a term is kept.
-double row_times_state(const std::array<double, max_masses>& q, const MassVector& xc, int ND) {
-    double sum = 0;
-    for (int j = 0; j < ND; ++j)
-        if (q[j] != 0 || !std::isfinite(xc[j])) sum = sum + q[j] * xc[j];
-    return sum;
 }
 
 void log_step(const ModelState& s, TextSink& log) {
@@ -47,22 +37,22 @@ Status recursion(ModelState& s, RunFiles& run) {
     if (s.seqsw == 0) run.console.write("RECURSION PROCESS HAS BEGUN.\n");
 
     const bool verbose = s.debuglevel == 2;
+    const bool fast = !run.settings.straightforward;
+    const StepKernel kernel(s);
+    TimeSeriesCopy& series = run.time_series;
+    series.n_rows = s.n_rows;
+    series.delta = s.delta;
+    series.sumv.clear();
+    if (fast) series.sumv.reserve(static_cast<size_t>(s.n_rows) + 1);
+
     std::string& out = dft_v.raw();
     ProgressReport report(s.seqsw == 1 ? nullptr : run.progress, "simulation", s.n_rows + 1LL);
     for (int k = 0; k <= s.n_rows; ++k) {
         if ((k & 4095) == 0) report.advance(k);
         s.tempo = k * s.delta;
         s.forte = excitation(s);
-        s.force[0] = (2 * s.delta) * s.delta / s.MP[0] * s.forte;
-
-        s.sumx = 0;
-        for (int j = 0; j < s.ND; ++j) s.sumx = s.sumx + s.xc[j] * s.R[j] * 1000;
-
-        for (int i = 0; i < s.ND; ++i) {
-            double xn = row_times_state(s.Q[i], s.xc, s.ND);
-            s.xn[i] = xn - (s.MM[i] / s.MP[i]) * s.xp[i] + s.force[i];
-            s.vc[i] = (s.xc[i] - s.xp[i]) / s.delta;
-        }
+        if (fast) kernel.advance(s, s.seqsw != 1 || k == s.n_rows);
+        else StepKernel::advance_reference(s);
 
         // Followed at every step, so the option takes each case's n; after a case with n = 0
         // it stays 0 for the rest of the run.
@@ -76,6 +66,7 @@ Status recursion(ModelState& s, RunFiles& run) {
         append_fixed6(out, s.sumv);
         out.push_back('\n');
         dft_v.commit();
+        if (fast) series.sumv.push_back(s.sumv);
         if (verbose) run.debuglog.put("sumv=%f\n", {s.sumv});
 
         if (s.seqsw != 1) write_history_row(s, run);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "simulation/recursion.hpp"
+
 namespace lfsim {
 
 namespace {
@@ -19,13 +21,29 @@ Status series_fault(const TextReader& in, const char* what, ReadError error, con
 
 }  // namespace
 
-Status read_series_head(ModelState& s, TextReader& in) {
-    Read<int> count = in.read_int();
-    if (!count.ok()) return series_fault(in, "the sample count", count.error, count.found);
+Status SeriesInput::read_head(ModelState& s) {
+    if (copy_) {
+        s.ndps = copy_->n_rows;
+        s.delta = read_back_fixed6(copy_->delta);
+        return {};
+    }
+    Read<int> count = text_.read_int();
+    if (!count.ok()) return series_fault(text_, "the sample count", count.error, count.found);
     s.ndps = count.value;
-    Read<double> step = in.read_real();
-    if (!step.ok()) return series_fault(in, "the time step", step.error, step.found);
+    Read<double> step = text_.read_real();
+    if (!step.ok()) return series_fault(text_, "the time step", step.error, step.found);
     s.delta = step.value;
+    return {};
+}
+
+Status open_time_series(RunFiles& run, SeriesInput& in) {
+    if (!run.settings.straightforward) {
+        in = SeriesInput(run.time_series);
+        return {};
+    }
+    std::string text;
+    LFSIM_TRY(run.read_input(time_series_file, text));
+    in = SeriesInput(TextReader(time_series_file, std::move(text)));
     return {};
 }
 
@@ -36,14 +54,20 @@ void set_window(ModelState& s) {
     s.t_window = static_cast<int>(s.tw);
 }
 
-Status read_samples(ModelState& s, TextReader& in, std::vector<double>& wave) {
+Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
     s.np1 = s.ndps + 1;
     wave.assign(static_cast<size_t>(s.np1), 0.0);
+    if (copy_) {
+        // The copy holds ndps + 1 sums; like the file's reader, take all but the last.
+        for (int i = 0; i < s.ndps; ++i) wave[i] = read_back_fixed6(copy_->sumv[i]);
+        if (s.ndps > 0) s.vel = wave[s.ndps - 1];
+        return {};
+    }
     for (int i = 0; i < s.ndps; ++i) {
         // The file is this program's own; a sample that does not read means it was damaged.
-        Read<double> r = in.read_real();
+        Read<double> r = text_.read_real();
         if (!r.ok())
-            return series_fault(in, ("sample " + std::to_string(i + 1)).c_str(), r.error, r.found);
+            return series_fault(text_, ("sample " + std::to_string(i + 1)).c_str(), r.error, r.found);
         s.vel = r.value;
         wave[i] = s.vel;
     }
@@ -56,14 +80,29 @@ std::vector<double> sample_weights(const ModelState& s, const std::vector<double
     return w;
 }
 
-void fourier_sums(ModelState& s, const std::vector<double>& weights, int bin) {
-    s.dftr = 0;
-    s.dfti = 0;
-    for (int k = 0; k < s.ndps; ++k) {
-        double angle = bin * s.delta_dft * k;
-        s.dftr = s.dftr + std::cos(angle) * weights[k];
-        s.dfti = s.dfti - std::sin(angle) * weights[k];
+BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    BinSums r;
+    for (int k = 0; k < ndps; ++k) {
+        double angle = bin * delta_dft * k;
+        r.dftr = r.dftr + std::cos(angle) * weights[k];
+        r.dfti = r.dfti - std::sin(angle) * weights[k];
     }
+    return r;
+}
+
+BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    // bin * delta_dft * k groups as (bin * delta_dft) * k; k counts exactly in a double.
+    const double step = bin * delta_dft;
+    const double* w = weights.data();
+    double dftr = 0;
+    double dfti = 0;
+    double kd = 0;
+    for (int k = 0; k < ndps; ++k, kd += 1) {
+        const double angle = step * kd;
+        dftr = dftr + std::cos(angle) * w[k];
+        dfti = dfti - std::sin(angle) * w[k];
+    }
+    return {dftr, dfti};
 }
 
 void finish_bin(ModelState& s) {

@@ -2,6 +2,7 @@
 // direct Fourier sum of one bin and the spectrum row.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "app/run_files.hpp"
@@ -11,16 +12,40 @@ namespace lfsim {
 
 inline constexpr const char* spectrum_head = "frequency[Hz],SPL,phase,Pa,Re,Im\n";
 
-// Reads ndps and the stored (six-decimal) delta from the head of the time series.
-Status read_series_head(ModelState& s, TextReader& in);
+// Where an analysis takes the time series from: the text of "dftv.txt", or the copy that the
+// simulation kept of what it wrote there, every number taken as its six-decimal text reads back.
+class SeriesInput {
+public:
+    SeriesInput() = default;
+    explicit SeriesInput(TextReader text) : text_(std::move(text)) {}
+    explicit SeriesInput(const TimeSeriesCopy& copy) : copy_(&copy) {}
+
+    // Sets ndps and the stored (six-decimal) delta from the head of the time series.
+    Status read_head(ModelState& s);
+    // Reads the first ndps samples into wave (np1 entries, the last left 0).
+    Status read_samples(ModelState& s, std::vector<double>& wave);
+
+private:
+    TextReader text_;
+    const TimeSeriesCopy* copy_ = nullptr;
+};
+
+// The series of the simulation just run: its copy, or (straightforward) its file read back.
+Status open_time_series(RunFiles& run, SeriesInput& in);
+
 // tw = ndps*delta, snapped to 1.00001 strictly between 0.9 and 1.1, then whole seconds.
 void set_window(ModelState& s);
-// Reads the first ndps samples into wave (np1 entries, the last left 0).
-Status read_samples(ModelState& s, TextReader& in, std::vector<double>& wave);
 // Sample weights 2*s[k]*pi/ndps of the Fourier sums.
 std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave);
-// dftr = sum cos(bin*delta_dft*k)*w[k], dfti = -sum sin(...)*w[k], in increasing k.
-void fourier_sums(ModelState& s, const std::vector<double>& weights, int bin);
+
+struct BinSums {
+    double dftr = 0;
+    double dfti = 0;
+};
+// dftr = sum cos(bin*delta_dft*k)*w[k], dfti = -sum sin(...)*w[k], in increasing k, as written.
+BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
+// The same sums with the loop's invariants taken out; equal to the reference bit for bit.
+BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
 // Phase, power and level of the sums just formed.
 void finish_bin(ModelState& s);
 void write_spectrum_row(const ModelState& s, TextSink& out);

@@ -1,0 +1,67 @@
+// One time step of the central-difference scheme, formed faster than as written, and the
+// reference it is proven against.
+//
+// The product Q*xc: each row is summed from +0 in increasing column. A running sum that starts
+// at +0 is never -0, and adding a +-0 term to a sum that is not -0 leaves it unchanged; so a
+// term whose coefficient is zero may be added or dropped as long as its displacement is finite
+// (0 * inf and 0 * nan are nan, not zero). The rows with many non-zero coefficients are
+// therefore summed two at a time over every column, zeros included (always exact), and the
+// others over their non-zero coefficients only (exact while every displacement is finite; a
+// step whose displacements are not all finite is formed by the reference rows instead).
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+class StepProduct {
+public:
+    explicit StepProduct(const ModelState& s);
+
+    // out[i] = sum over j = 0..ND-1 of Q[i][j] * xc[j], for i = 0..ND-1.
+    void apply(const ModelState& s, MassVector& out) const;
+
+    // Row i as the step has always formed it: zero coefficients skipped unless the displacement
+    // they multiply is not finite. The reference for apply(), which equals it bit for bit.
+    static double reference_row(const ModelState& s, int i);
+
+    static constexpr int max_pairs = (max_masses + 1) / 2;
+    using PairColumns = std::array<std::array<double, 2 * max_pairs>, max_masses>;
+
+private:
+    int ND_ = 0;
+    // Rows summed in pairs: pair p holds rows pair_row_[2p] and pair_row_[2p+1] (-1 for none),
+    // its coefficients of column j at pair_q_[j][2p], [2p+1].
+    int pairs_ = 0;
+    std::array<int, 2 * max_pairs> pair_row_{};
+    alignas(16) PairColumns pair_q_{};
+    // The other rows, as lists of their non-zero coefficients in column order.
+    std::vector<int> sparse_row_;
+    std::vector<int> row_start_;  // sparse_row_.size() + 1 offsets into the two lists below
+    std::vector<int> column_;
+    std::vector<double> coefficient_;
+};
+
+// Steps 5.3 to 5.5 of the time step: the force term, sumx, xn and vc from xp and xc.
+class StepKernel {
+public:
+    // Takes out of the loop what does not change during one simulation (Q, MP, MM, delta),
+    // formed with the same operations as inside the step, so that no bit changes.
+    explicit StepKernel(const ModelState& s);
+
+    // sumx is written only to the history files: need_sumx says whether this step forms it.
+    void advance(ModelState& s, bool need_sumx) const;
+
+    // The step exactly as written.
+    static void advance_reference(ModelState& s);
+
+private:
+    StepProduct product_;
+    double force_scale_;  // force[0] = (2*delta)*delta/MP[0] * forte
+    alignas(16) MassVector damping_{};  // MM/MP
+};
+
+}  // namespace lfsim
