@@ -144,25 +144,48 @@ TEST(FourierSums, EqualTheReferenceBitForBit) {
 
 TEST(BinSpread, GivesEveryBinTheSerialSumsWithAnyNumberOfThreads) {
     Noise noise;
-    const int ndps = 2000;
+    for (int ndps : {2000, 2001, 1}) {
+        std::vector<double> w = random_weights(noise, ndps);
+        const double delta_dft = two_pi / ndps;
+        const int last = 400;
+        const long long one_table = (ndps + 1) / 2 * 2 * 8;
+        // Budgets for no family table, for one, and the default (tables for all).
+        for (long long budget : {0LL, one_table, BinSpread::default_table_budget}) {
+            for (int threads : {1, 2, 3, 8, 64}) {
+                WorkerPool pool(threads - 1);
+                BinSpread bins(&pool, w, ndps, delta_dft, last, budget);
+                for (int j = 0; j <= last; ++j) {
+                    BinSums got = bins.take(j);
+                    BinSums want = fourier_sums_reference(w, ndps, delta_dft, j);
+                    ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti))
+                        << ndps << " samples, budget " << budget << ", " << threads << " threads, bin " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST(BinSpread, FamilyTableGivesTheDoubledBinsBitForBit) {
+    // The whole family 3, 6, ..., 384 from one table, each against its own serial sum.
+    Noise noise;
+    const int ndps = 30721;
     std::vector<double> w = random_weights(noise, ndps);
     const double delta_dft = two_pi / ndps;
-    const int last = 400;
-    for (int threads : {1, 2, 3, 8, 64}) {
-        BinSpread bins(w, ndps, delta_dft, last, threads);
-        for (int j = 0; j <= last; ++j) {
-            BinSums got = bins.take(j);
-            BinSums want = fourier_sums_reference(w, ndps, delta_dft, j);
-            ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti))
-                << threads << " threads, bin " << j;
-        }
+    FamilyTable table(ndps);
+    int reused = 0;
+    for (int b = 3; b <= 400; b *= 2) {
+        BinSums got = family_bin_sums(w, ndps, delta_dft, b, table, reused, 2 * b <= 400);
+        BinSums want = fourier_sums_reference(w, ndps, delta_dft, b);
+        ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti)) << "bin " << b;
+        reused = (ndps + 1) / 2;
     }
 }
 
 TEST(BinSpread, StopsCleanlyWhenTheCallerTakesOnlySomeBins) {
     Noise noise;
     std::vector<double> w = random_weights(noise, 50000);
-    BinSpread bins(w, 50000, two_pi / 50000, 4000, 4);
+    WorkerPool pool(3);
+    BinSpread bins(&pool, w, 50000, two_pi / 50000, 4000);
     BinSums first = bins.take(0);
     EXPECT_TRUE(same_bits(first.dfti, 0.0));
 }

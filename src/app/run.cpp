@@ -64,6 +64,7 @@ Status open_inputs(RunFiles& run) {
 }
 
 Status close_outputs(RunFiles& run) {
+    run.history_blocks.finish();
     Status first;
     for (auto sink : close_order) {
         Status s = run.close_output(run.*sink);

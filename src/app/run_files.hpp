@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "io/status.hpp"
 #include "io/text_reader.hpp"
 #include "io/text_sink.hpp"
+#include "parallel/text_blocks.hpp"
+#include "parallel/worker_pool.hpp"
 
 namespace lfsim {
 
@@ -32,6 +35,9 @@ struct TimeSeriesCopy {
 
 struct RunFiles {
     RunSettings settings;
+    // Worker threads for the analyses and the history rows: settings.threads - 1 of them
+    // beside the run's own thread, none when the run is straightforward. Started on first use.
+    WorkerPool* workers();
     Progress* progress = nullptr;  // where long stages report; none by default
     TimeSeriesCopy time_series;    // filled by every simulation unless settings.straightforward
 
@@ -60,6 +66,9 @@ struct RunFiles {
     TextSink dft_seqoutput;   // dft_case_results.csv
     TextSink case_out;        // case_out.csv
 
+    // History rows being formatted on the workers; closing the files waits for them.
+    TextBlocks history_blocks;
+
     // Set when an analysis could not be done: the run goes on but ends with a failure status.
     bool analysis_failed = false;
 
@@ -72,6 +81,10 @@ struct RunFiles {
 
     void warn(const std::string& subject, const std::string& what);
     void error(const Failure& failure);
+
+private:
+    // Declared last so that it is stopped first: no task outlives the files it writes to.
+    std::unique_ptr<WorkerPool> pool_;
 };
 
 }  // namespace lfsim

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "simulation/history_files.hpp"
 #include "simulation/step_kernel.hpp"
@@ -45,6 +46,10 @@ Status recursion(ModelState& s, RunFiles& run) {
     series.sumv.clear();
     if (fast) series.sumv.reserve(static_cast<size_t>(s.n_rows) + 1);
 
+    // Outside sequence mode the history rows go to the workers in blocks, if there are any.
+    std::optional<HistoryBlocks> history;
+    if (fast && s.seqsw != 1 && run.workers()) history.emplace(s, run);
+
     std::string& out = dft_v.raw();
     ProgressReport report(s.seqsw == 1 ? nullptr : run.progress, "simulation", s.n_rows + 1LL);
     for (int k = 0; k <= s.n_rows; ++k) {
@@ -69,7 +74,8 @@ Status recursion(ModelState& s, RunFiles& run) {
         if (fast) series.sumv.push_back(s.sumv);
         if (verbose) run.debuglog.put("sumv=%f\n", {s.sumv});
 
-        if (s.seqsw != 1) write_history_row(s, run);
+        if (history) history->capture(s);
+        else if (s.seqsw != 1) write_history_row(s, run);
 
         for (int i = 0; i < s.ND; ++i) {
             s.xp[i] = s.xc[i];

@@ -59,7 +59,7 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     s.hf = s.hf * s.t_window;
     const bool straightforward = run.settings.straightforward;
     std::optional<BinSpread> bins;
-    if (!straightforward) bins.emplace(weights, s.ndps, s.delta_dft, s.hf, run.settings.threads);
+    if (!straightforward) bins.emplace(run.workers(), weights, s.ndps, s.delta_dft, s.hf);
     ProgressReport report(run.progress, "spectrum", s.hf + 1LL);
     for (int j = 0; j <= s.hf; ++j) {
         report.advance(j);

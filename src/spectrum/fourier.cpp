@@ -1,5 +1,6 @@
 #include "spectrum/fourier.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -90,19 +91,37 @@ BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, dou
     return r;
 }
 
-BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+void angle_values(double step, int first, int count, double* c, double* s) {
     // bin * delta_dft * k groups as (bin * delta_dft) * k; k counts exactly in a double.
-    const double step = bin * delta_dft;
-    const double* w = weights.data();
-    double dftr = 0;
-    double dfti = 0;
-    double kd = 0;
-    for (int k = 0; k < ndps; ++k, kd += 1) {
+    double kd = first;
+    for (int t = 0; t < count; ++t, kd += 1) {
         const double angle = step * kd;
-        dftr = dftr + std::cos(angle) * w[k];
-        dfti = dfti - std::sin(angle) * w[k];
+        c[t] = std::cos(angle);
+        s[t] = std::sin(angle);
     }
-    return {dftr, dfti};
+}
+
+void accumulate(BinSums& sums, const double* w, const double* c, const double* s, int count) {
+    double dftr = sums.dftr;
+    double dfti = sums.dfti;
+    for (int t = 0; t < count; ++t) {
+        dftr = dftr + c[t] * w[t];
+        dfti = dfti - s[t] * w[t];
+    }
+    sums = {dftr, dfti};
+}
+
+BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    const double step = bin * delta_dft;
+    BinSums sums;
+    double c[angle_batch];
+    double s[angle_batch];
+    for (int first = 0; first < ndps; first += angle_batch) {
+        const int count = std::min(angle_batch, ndps - first);
+        angle_values(step, first, count, c, s);
+        accumulate(sums, weights.data() + first, c, s, count);
+    }
+    return sums;
 }
 
 void finish_bin(ModelState& s) {

@@ -44,8 +44,15 @@ struct BinSums {
 };
 // dftr = sum cos(bin*delta_dft*k)*w[k], dfti = -sum sin(...)*w[k], in increasing k, as written.
 BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
-// The same sums with the loop's invariants taken out; equal to the reference bit for bit.
+// The same sums, bit for bit: the cosines and sines of a batch of samples first, then the
+// running sums over the batch, which keeps the sums in registers across the library calls.
 BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
+
+// The pieces of the fast sums. The cosine and sine of step*k for k = first .. first+count-1:
+inline constexpr int angle_batch = 64;
+void angle_values(double step, int first, int count, double* c, double* s);
+// The running sums continued over count samples with their weights, cosines and sines:
+void accumulate(BinSums& sums, const double* w, const double* c, const double* s, int count);
 // Phase, power and level of the sums just formed.
 void finish_bin(ModelState& s);
 void write_spectrum_row(const ModelState& s, TextSink& out);

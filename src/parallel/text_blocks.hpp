@@ -1,0 +1,51 @@
+// Text formatted in blocks on the worker pool and appended to its sinks in the order the blocks
+// were submitted, so that every file reads exactly as if it had been written serially.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "io/text_sink.hpp"
+#include "parallel/worker_pool.hpp"
+
+namespace lfsim {
+
+class TextBlocks {
+public:
+    // Fills one text per sink of the block.
+    using Format = std::function<void(std::vector<std::string>& texts)>;
+
+    explicit TextBlocks(int max_in_flight = 16) : max_in_flight_(max_in_flight) {}
+    ~TextBlocks() { finish(); }
+    TextBlocks(const TextBlocks&) = delete;
+    TextBlocks& operator=(const TextBlocks&) = delete;
+
+    // Queues a block for the given sinks. With no pool (or no workers) the block is formatted
+    // and appended at once. Waits while too many blocks are in flight, helping meanwhile.
+    void submit(WorkerPool* pool, std::vector<TextSink*> sinks, Format format);
+    // Returns when every block submitted so far has been appended to its sinks.
+    void finish();
+
+private:
+    struct Done {
+        std::vector<TextSink*> sinks;
+        std::vector<std::string> texts;
+    };
+    void completed(long long ticket, Done done);
+    bool wait_or_help(std::unique_lock<std::mutex>& lock, WorkerPool* pool);
+
+    const int max_in_flight_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long long submitted_ = 0;
+    long long appended_ = 0;  // blocks [0, appended_) are in their sinks
+    bool appending_ = false;  // one thread at a time appends, outside the lock
+    std::map<long long, Done> waiting_;  // formatted, not yet appended
+    WorkerPool* pool_ = nullptr;  // of the blocks in flight
+};
+
+}  // namespace lfsim
