@@ -11,6 +11,7 @@
 #include "io/number_format.hpp"
 #include "io/text_reader.hpp"
 #include "model_fixture.hpp"
+#include "simulation/recursion.hpp"
 #include "simulation/step_kernel.hpp"
 #include "spectrum/fourier.hpp"
 
@@ -77,6 +78,35 @@ void BM_StepProductReference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StepProductReference)->Arg(1)->Arg(6)->Arg(12);
+
+// One whole simulation in sequence mode (no history files): the time step with its force,
+// velocity sum and time-series text, in memory.
+void BM_Recursion(benchmark::State& state) {
+    ModelState s = test::built_model(static_cast<int>(state.range(0)), 10, 10);
+    s.seqsw = 1;
+    RunFiles run;
+    run.in_memory = true;
+    for (auto _ : state) {
+        (void)recursion(s, run);
+        benchmark::DoNotOptimize(s.xc);
+    }
+    state.SetItemsProcessed(state.iterations() * (s.n_rows + 1LL));
+}
+BENCHMARK(BM_Recursion)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
+
+void BM_RecursionStraightforward(benchmark::State& state) {
+    ModelState s = test::built_model(static_cast<int>(state.range(0)), 10, 10);
+    s.seqsw = 1;
+    RunFiles run;
+    run.in_memory = true;
+    run.settings.straightforward = true;
+    for (auto _ : state) {
+        (void)recursion(s, run);
+        benchmark::DoNotOptimize(s.xc);
+    }
+    state.SetItemsProcessed(state.iterations() * (s.n_rows + 1LL));
+}
+BENCHMARK(BM_RecursionStraightforward)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
 
 std::vector<double> samples() {
     std::vector<double> v(4096);

@@ -131,6 +131,11 @@ TEST(NumberFormat, ReadBackEqualsReadingTheTextBitForBit) {
         double v = values.next();
         double expected = read_text(reference_text(v));
         ASSERT_TRUE(same_bits(read_back_fixed6(v), expected)) << "value " << v;
+        char buf[max_fixed6_chars];
+        double back = 0;
+        std::string text(buf, format_fixed6_read_back(buf, v, back));
+        ASSERT_EQ(text, reference_text(v));
+        ASSERT_TRUE(same_bits(back, expected)) << "value " << v;
     }
     const double inf = std::numeric_limits<double>::infinity();
     for (double v : {0.0, -0.0, -1e-9, 1e-9, 1e20, -1e300, inf, -inf, 8589934592.0}) {

@@ -26,11 +26,11 @@ struct RunSettings {
 };
 
 // What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
-// samples from here instead of parsing the file (each sample as its six-decimal text reads back).
+// samples from here instead of parsing the file: each number as its six-decimal text reads back.
 struct TimeSeriesCopy {
     int n_rows = 0;
-    double delta = 0;          // the step as the simulation had it, before rounding
-    std::vector<double> sumv;  // n_rows + 1 velocity sums
+    double delta = 0;             // the step as read back
+    std::vector<double> samples;  // n_rows + 1 velocity sums as read back
 };
 
 struct RunFiles {

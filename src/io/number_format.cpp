@@ -107,6 +107,19 @@ void append_int(std::string& out, int v) {
     out.append(buf, format_int(buf, v));
 }
 
+char* format_fixed6_read_back(char* out, double v, double& back) {
+    const double a = std::fabs(v);
+    if (!(a < fast_limit)) {
+        back = read_back_fixed6(v);
+        return format_fixed6_reference(out, v);
+    }
+    const std::uint64_t m = millionths(a);
+    const double magnitude = static_cast<double>(m) / 1e6;
+    back = std::signbit(v) ? -magnitude : magnitude;
+    if (std::signbit(v)) *out++ = '-';
+    return write_millionths(out, m);
+}
+
 double read_back_fixed6(double v) {
     const double a = std::fabs(v);
     if (a < fast_limit) {

@@ -21,5 +21,7 @@ void append_int(std::string& out, int v);
 // The number that a reader of v's "%f" text gets back ("%lf"): v rounded to six decimals,
 // then to the nearest double.
 double read_back_fixed6(double v);
+// Writes v as format_fixed6 does and returns read_back_fixed6(v), converting only once.
+char* format_fixed6_read_back(char* out, double v, double& back);
 
 }  // namespace lfsim

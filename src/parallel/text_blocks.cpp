@@ -5,9 +5,9 @@ namespace lfsim {
 void TextBlocks::submit(WorkerPool* pool, std::vector<TextSink*> sinks, Format format) {
     if (!pool || pool->workers() == 0) {
         finish();
-        std::vector<std::string> texts(sinks.size());
+        std::vector<TextBuffer> texts(sinks.size());
         format(texts);
-        for (size_t i = 0; i < sinks.size(); ++i) sinks[i]->write(texts[i]);
+        for (size_t i = 0; i < sinks.size(); ++i) sinks[i]->write_block(texts[i].view());
         return;
     }
     long long ticket;
@@ -19,11 +19,23 @@ void TextBlocks::submit(WorkerPool* pool, std::vector<TextSink*> sinks, Format f
     }
     pool->submit([this, ticket, sinks = std::move(sinks), format = std::move(format)]() mutable {
         Done done;
-        done.texts.resize(sinks.size());
+        done.texts = take_spare(sinks.size());
         done.sinks = std::move(sinks);
         format(done.texts);
         completed(ticket, std::move(done));
     });
+}
+
+std::vector<TextBuffer> TextBlocks::take_spare(size_t count) {
+    std::vector<TextBuffer> texts(count);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (TextBuffer& t : texts) {
+        if (spare_.empty()) break;
+        t = std::move(spare_.back());
+        spare_.pop_back();
+        t.clear();
+    }
+    return texts;
 }
 
 void TextBlocks::completed(long long ticket, Done done) {
@@ -35,9 +47,12 @@ void TextBlocks::completed(long long ticket, Done done) {
         Done next = std::move(it->second);
         waiting_.erase(it);
         lock.unlock();
-        for (size_t i = 0; i < next.sinks.size(); ++i) next.sinks[i]->write(next.texts[i]);
+        for (size_t i = 0; i < next.sinks.size(); ++i) next.sinks[i]->write_block(next.texts[i].view());
         lock.lock();
         ++appended_;
+        const size_t keep = static_cast<size_t>(max_in_flight_) * next.texts.size();
+        for (TextBuffer& t : next.texts)
+            if (spare_.size() < keep) spare_.push_back(std::move(t));
     }
     appending_ = false;
     changed_.notify_all();

@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <string>
 #include <vector>
 
+#include "io/text_buffer.hpp"
 #include "io/text_sink.hpp"
 #include "parallel/worker_pool.hpp"
 
@@ -17,7 +17,7 @@ namespace lfsim {
 class TextBlocks {
 public:
     // Fills one text per sink of the block.
-    using Format = std::function<void(std::vector<std::string>& texts)>;
+    using Format = std::function<void(std::vector<TextBuffer>& texts)>;
 
     explicit TextBlocks(int max_in_flight = 16) : max_in_flight_(max_in_flight) {}
     ~TextBlocks() { finish(); }
@@ -33,9 +33,12 @@ public:
 private:
     struct Done {
         std::vector<TextSink*> sinks;
-        std::vector<std::string> texts;
+        std::vector<TextBuffer> texts;
     };
     void completed(long long ticket, Done done);
+    // Strings of earlier blocks, cleared, kept for their memory: fresh pages cost more than
+    // the formatting.
+    std::vector<TextBuffer> take_spare(size_t count);
     bool wait_or_help(std::unique_lock<std::mutex>& lock, WorkerPool* pool);
 
     const int max_in_flight_;
@@ -45,6 +48,7 @@ private:
     long long appended_ = 0;  // blocks [0, appended_) are in their sinks
     bool appending_ = false;  // one thread at a time appends, outside the lock
     std::map<long long, Done> waiting_;  // formatted, not yet appended
+    std::vector<TextBuffer> spare_;
     WorkerPool* pool_ = nullptr;  // of the blocks in flight
 };
 

@@ -35,7 +35,11 @@ private:
     const int per_step_;  // tempo, forte, sumx, sumv, then xc and vc of every mass
     const int block_steps_;
     std::shared_ptr<const MassVector> R_;
-    std::shared_ptr<std::vector<double>> values_;
+    // Blocks of values go back here once formatted, so that their memory is used again.
+    struct Spare;
+    std::shared_ptr<Spare> spare_;
+    std::shared_ptr<std::vector<double>> values_;  // block_steps_ steps of per_step_ values
+    int steps_ = 0;                                // filled so far
 };
 
 }  // namespace lfsim

@@ -33,16 +33,27 @@ public:
 
 private:
     int ND_ = 0;
-    // Rows summed in pairs: pair p holds rows pair_row_[2p] and pair_row_[2p+1] (-1 for none),
-    // its coefficients of column j at pair_q_[j][2p], [2p+1].
+    // Rows summed in pairs over columns 0..pair_columns_-1, zeros included: pair p holds rows
+    // pair_row_[2p] and pair_row_[2p+1] (-1 for none), its coefficients of column j at
+    // pair_q_[j][2p], [2p+1].
     int pairs_ = 0;
+    int pair_columns_ = 0;
     std::array<int, 2 * max_pairs> pair_row_{};
     alignas(16) PairColumns pair_q_{};
-    // The other rows, as lists of their non-zero coefficients in column order.
-    std::vector<int> sparse_row_;
-    std::vector<int> row_start_;  // sparse_row_.size() + 1 offsets into the two lists below
-    std::vector<int> column_;
-    std::vector<double> coefficient_;
+    // Lists of non-zero coefficients in column order: the other rows, summed from +0, and the
+    // columns of the paired rows beyond pair_columns_, continuing their pair's sum. Lists of
+    // one length and kind are kept together, so that each group runs a loop of fixed length.
+    struct ListGroup {
+        int length = 0;
+        bool continues = false;
+        std::vector<int> row;
+        std::vector<int> column;          // length per row
+        std::vector<double> coefficient;  // length per row
+    };
+    std::vector<ListGroup> groups_;
+    template <int L>
+    static void sum_lists(const ListGroup& g, const MassVector& xc, MassVector& out);
+    bool drops_zeros_ = false;  // some zero coefficient is left out: exact for finite xc only
 };
 
 // Steps 5.3 to 5.5 of the time step: the force term, sumx, xn and vc from xp and xc.
@@ -54,6 +65,12 @@ public:
 
     // sumx is written only to the history files: need_sumx says whether this step forms it.
     void advance(ModelState& s, bool need_sumx) const;
+
+    // Step 5.12: xp = xc, then xc = xn, for every mass.
+    static void shift(ModelState& s);
+    // Step 5.9 without its log lines: sumv = vc[0]*R[0] plus vc[j]*R[j] for j from vvso+1, in
+    // increasing j, summed in a register rather than in the state.
+    static double velocity_sum(const ModelState& s);
 
     // The step exactly as written.
     static void advance_reference(ModelState& s);

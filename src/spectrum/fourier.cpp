@@ -25,7 +25,7 @@ Status series_fault(const TextReader& in, const char* what, ReadError error, con
 Status SeriesInput::read_head(ModelState& s) {
     if (copy_) {
         s.ndps = copy_->n_rows;
-        s.delta = read_back_fixed6(copy_->delta);
+        s.delta = copy_->delta;
         return {};
     }
     Read<int> count = text_.read_int();
@@ -60,7 +60,7 @@ Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
     wave.assign(static_cast<size_t>(s.np1), 0.0);
     if (copy_) {
         // The copy holds ndps + 1 sums; like the file's reader, take all but the last.
-        for (int i = 0; i < s.ndps; ++i) wave[i] = read_back_fixed6(copy_->sumv[i]);
+        std::copy(copy_->samples.begin(), copy_->samples.begin() + s.ndps, wave.begin());
         if (s.ndps > 0) s.vel = wave[s.ndps - 1];
         return {};
     }
