@@ -118,7 +118,8 @@ TEST_P(FastPaths, EveryOutputByteEqualsTheStraightforwardRun) {
     const std::string& shown = std::string(GetParam().file) == "stderr" ? expected.err : expected.files[GetParam().file];
     ASSERT_NE(shown.find(GetParam().evidence), std::string::npos) << GetParam().file;
 
-    for (int threads : {1, 2, 5}) {
+    // Eight threads leave workers for the top bins to be summed while the simulation runs.
+    for (int threads : {1, 2, 5, 8}) {
         RunSettings fast;
         fast.threads = threads;
         expect_same(expected, run_in_memory(inputs, fast), "fast path, " + std::to_string(threads) + " threads");

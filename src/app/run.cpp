@@ -9,6 +9,7 @@
 #include "model/step_matrices.hpp"
 #include "simulation/recursion.hpp"
 #include "spectrum/band_spectrum.hpp"
+#include "spectrum/early_bins.hpp"
 #include "spectrum/frequency_sequence.hpp"
 
 namespace lfsim {
@@ -64,6 +65,7 @@ Status open_inputs(RunFiles& run) {
 }
 
 Status close_outputs(RunFiles& run) {
+    run.time_series.early_bins.reset();
     run.history_blocks.finish();
     Status first;
     for (auto sink : close_order) {

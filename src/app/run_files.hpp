@@ -25,12 +25,16 @@ struct RunSettings {
     bool straightforward = false;
 };
 
+class EarlyBins;
+
 // What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
 // samples from here instead of parsing the file: each number as its six-decimal text reads back.
 struct TimeSeriesCopy {
     int n_rows = 0;
     double delta = 0;             // the step as read back
     std::vector<double> samples;  // n_rows + 1 velocity sums as read back
+    // Bins of the band spectrum summed while the simulation ran, if any.
+    std::shared_ptr<EarlyBins> early_bins;
 };
 
 struct RunFiles {

@@ -10,38 +10,42 @@ void TextBlocks::submit(WorkerPool* pool, std::vector<TextSink*> sinks, Format f
         for (size_t i = 0; i < sinks.size(); ++i) sinks[i]->write_block(texts[i].view());
         return;
     }
-    long long ticket;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (submitted_ - appended_ >= max_in_flight_) wait_or_help(lock, pool);
-        ticket = submitted_++;
-        pool_ = pool;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (submitted_ - appended_ >= max_in_flight_) {
+        if (!run_queued(lock))
+            changed_.wait(lock, [this] { return !queued_.empty() || submitted_ - appended_ < max_in_flight_; });
     }
-    pool->submit([this, ticket, sinks = std::move(sinks), format = std::move(format)]() mutable {
-        Done done;
-        done.texts = take_spare(sinks.size());
-        done.sinks = std::move(sinks);
-        format(done.texts);
-        completed(ticket, std::move(done));
+    queued_.push_back(Block{submitted_++, std::move(sinks), std::move(format)});
+    lock.unlock();
+    pool->submit([this] {
+        std::unique_lock<std::mutex> task_lock(mutex_);
+        run_queued(task_lock);
     });
 }
 
-std::vector<TextBuffer> TextBlocks::take_spare(size_t count) {
-    std::vector<TextBuffer> texts(count);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (TextBuffer& t : texts) {
+bool TextBlocks::run_queued(std::unique_lock<std::mutex>& lock) {
+    if (queued_.empty()) return false;
+    Block block = std::move(queued_.front());
+    queued_.pop_front();
+    Done done;
+    done.texts.resize(block.sinks.size());
+    for (TextBuffer& t : done.texts) {
         if (spare_.empty()) break;
         t = std::move(spare_.back());
         spare_.pop_back();
         t.clear();
     }
-    return texts;
+    done.sinks = std::move(block.sinks);
+    lock.unlock();
+    block.format(done.texts);
+    lock.lock();
+    waiting_.emplace(block.ticket, std::move(done));
+    append_ready(lock);
+    return true;
 }
 
-void TextBlocks::completed(long long ticket, Done done) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    waiting_.emplace(ticket, std::move(done));
-    if (appending_) return;  // the thread appending will take this block too
+void TextBlocks::append_ready(std::unique_lock<std::mutex>& lock) {
+    if (appending_) return;  // the thread appending will take the new block too
     appending_ = true;
     for (auto it = waiting_.find(appended_); it != waiting_.end(); it = waiting_.find(appended_)) {
         Done next = std::move(it->second);
@@ -58,17 +62,12 @@ void TextBlocks::completed(long long ticket, Done done) {
     changed_.notify_all();
 }
 
-bool TextBlocks::wait_or_help(std::unique_lock<std::mutex>& lock, WorkerPool* pool) {
-    lock.unlock();
-    const bool helped = pool && pool->run_one();
-    lock.lock();
-    if (!helped) changed_.wait(lock);
-    return helped;
-}
-
 void TextBlocks::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (appended_ < submitted_ || appending_) wait_or_help(lock, pool_);
+    while (appended_ < submitted_ || appending_) {
+        if (!run_queued(lock))
+            changed_.wait(lock, [this] { return !queued_.empty() || (appended_ >= submitted_ && !appending_); });
+    }
 }
 
 }  // namespace lfsim

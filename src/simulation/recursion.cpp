@@ -8,6 +8,7 @@
 #include "simulation/history_files.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
+#include "spectrum/early_bins.hpp"
 
 namespace lfsim {
 
@@ -71,6 +72,8 @@ void simulate_fast(ModelState& s, RunFiles& run, TextSink& dft_v) {
     StepAhead ahead(run.workers(), s, forces_ahead);
     std::optional<HistoryBlocks> history;
     if (s.seqsw != 1 && run.workers()) history.emplace(s, run);
+    // A band analysis follows: its top bins can be summed as the samples come.
+    if (s.seqsw != 1) run.time_series.early_bins = start_early_bins(run.workers(), s, ahead.feed());
 
     ProgressReport report(s.seqsw == 1 ? nullptr : run.progress, "simulation", s.n_rows + 1LL);
     for (int k = 0; k <= s.n_rows; ++k) {
@@ -108,6 +111,7 @@ Status recursion(ModelState& s, RunFiles& run) {
     if (s.seqsw == 0) run.console.write("RECURSION PROCESS HAS BEGUN.\n");
 
     TimeSeriesCopy& series = run.time_series;
+    series.early_bins.reset();  // done with before the samples they read are replaced
     series.n_rows = s.n_rows;
     series.delta = read_back_fixed6(s.delta);
     series.samples.clear();

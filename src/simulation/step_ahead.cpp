@@ -16,7 +16,8 @@ double deterministic_force(const ModelState& s, double tempo) {
 
 // Held by the worker's task too: a task that starts after the simulation finds every chunk
 // claimed and leaves.
-struct StepAhead::Shared {
+struct SampleFeed::Shared {
+    static constexpr int chunk = step_chunk;
     ModelState model;  // the option, frequencies, amplitude and step the forces are formed from
     const int steps;
     const int chunks;
@@ -98,12 +99,14 @@ StepAhead::StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead)
 }
 
 StepAhead::~StepAhead() {
-    // Leaves nothing for a worker still to start: claims whatever is left unclaimed.
+    // Leaves nothing for a worker still to start: claims whatever is left unclaimed. After
+    // finish() every chunk is formatted; had the loop not got there, the rest is formatted now,
+    // so that a feed never waits in vain.
     Shared& s = *shared_;
     s.next_force.store(s.chunks);
-    s.next_text.store(s.chunks);
     s.published.store(s.steps, std::memory_order_release);
     s.published.notify_all();
+    for (int c = s.next_text.exchange(s.chunks); c < s.chunks; ++c) s.format(c);
 }
 
 void StepAhead::wait_for_forces(int k) {
@@ -131,7 +134,23 @@ void StepAhead::finish(TextSink& dft_v, std::vector<double>& samples) {
         while (s.text_done[c].load(std::memory_order_acquire) == 0) s.text_done[c].wait(0, std::memory_order_acquire);
         dft_v.write_block(s.texts[c].view());
     }
-    samples.swap(s.back);
+    if (fed_) samples.assign(s.back.begin(), s.back.end());
+    else samples.swap(s.back);
 }
+
+SampleFeed StepAhead::feed() {
+    fed_ = true;
+    SampleFeed f;
+    f.shared_ = shared_;
+    return f;
+}
+
+const double* SampleFeed::wait(int c) const {
+    Shared& s = *shared_;
+    while (s.text_done[c].load(std::memory_order_acquire) == 0) s.text_done[c].wait(0, std::memory_order_acquire);
+    return s.back.data();
+}
+
+int SampleFeed::chunks() const { return shared_->chunks; }
 
 }  // namespace lfsim

@@ -17,6 +17,23 @@ namespace lfsim {
 // The excitation force of step k, as step 5.2 forms it for the sine and the sweep.
 double deterministic_force(const ModelState& s, double tempo);
 
+// Steps handled together by the helper: forces formed, sums formatted, samples handed on.
+inline constexpr int step_chunk = 1024;
+
+// The samples of a simulation as they will read back, chunk by chunk as they are formatted:
+// for work that can start before the simulation ends.
+class SampleFeed {
+public:
+    // Samples [0, min(steps, (c+1)*chunk)) once they are ready; waits for them.
+    const double* wait(int c) const;
+    int chunks() const;
+
+private:
+    friend class StepAhead;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
 class StepAhead {
 public:
     // forces_ahead: the option is the sine or the sweep (the noise draws from rand() in step
@@ -39,11 +56,12 @@ public:
     // After the last step: writes the lines of every sample to dft_v, in order, and leaves in
     // samples the numbers they read back as.
     void finish(TextSink& dft_v, std::vector<double>& samples);
+    SampleFeed feed();
 
-    static constexpr int chunk = 1024;
+    static constexpr int chunk = step_chunk;
 
 private:
-    struct Shared;
+    using Shared = SampleFeed::Shared;
     void wait_for_forces(int k);
     void publish(int steps);
 
@@ -52,6 +70,7 @@ private:
     double* sumv_ = nullptr;
     int forces_ready_ = 0;  // forces below this index are known to be ready
     int publish_at_ = 0;
+    bool fed_ = false;  // a feed reads the samples: finish copies them rather than moving
 };
 
 }  // namespace lfsim

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "spectrum/bin_spread.hpp"
+#include "spectrum/early_bins.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
@@ -58,8 +59,12 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     s.progress = -1;
     s.hf = s.hf * s.t_window;
     const bool straightforward = run.settings.straightforward;
+    // The top bins may be under way since the simulation; the others are spread here.
+    std::shared_ptr<EarlyBins> early = std::move(run.time_series.early_bins);
+    if (early && (early->last_bin() != s.hf || early->ndps() != s.ndps)) early.reset();
+    const int spread_last = early ? early->first_bin() - 1 : s.hf;
     std::optional<BinSpread> bins;
-    if (!straightforward) bins.emplace(run.workers(), weights, s.ndps, s.delta_dft, s.hf);
+    if (!straightforward) bins.emplace(run.workers(), weights, s.ndps, s.delta_dft, spread_last);
     ProgressReport report(run.progress, "spectrum", s.hf + 1LL);
     for (int j = 0; j <= s.hf; ++j) {
         report.advance(j);
@@ -69,7 +74,9 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
             run.console.put("%d of %d steps done.\n", {j, s.hf});
             s.progress = 0;
         }
-        BinSums sums = straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, j) : bins->take(j);
+        BinSums sums = straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, j)
+                       : j <= spread_last ? bins->take(j)
+                                          : early->take(j);
         s.dftr = sums.dftr;
         s.dfti = sums.dfti;
         finish_bin(s);

@@ -55,6 +55,18 @@ void set_window(ModelState& s) {
     s.t_window = static_cast<int>(s.tw);
 }
 
+int band_last_bin(int ndps, double delta) {
+    ModelState s;
+    s.ndps = ndps;
+    s.delta = delta;
+    set_window(s);
+    if (s.t_window <= 0) return -1;
+    int hf = 400;
+    if (hf > ndps) hf = ndps;
+    if (hf < 40) hf = 40;
+    return hf * s.t_window;
+}
+
 Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
     s.np1 = s.ndps + 1;
     wave.assign(static_cast<size_t>(s.np1), 0.0);

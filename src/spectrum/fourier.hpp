@@ -35,6 +35,9 @@ Status open_time_series(RunFiles& run, SeriesInput& in);
 
 // tw = ndps*delta, snapped to 1.00001 strictly between 0.9 and 1.1, then whole seconds.
 void set_window(ModelState& s);
+// The last bin of the band spectrum of ndps samples at the stored step delta, as dft finds it
+// (-1 when there is no window).
+int band_last_bin(int ndps, double delta);
 // Sample weights 2*s[k]*pi/ndps of the Fourier sums.
 std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave);
 
