@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -138,6 +139,25 @@ TEST(FourierSums, EqualTheReferenceBitForBit) {
             BinSums plain = fourier_sums_reference(w, ndps, delta_dft, bin);
             ASSERT_TRUE(same_bits(fast.dftr, plain.dftr)) << ndps << " samples, bin " << bin;
             ASSERT_TRUE(same_bits(fast.dfti, plain.dfti)) << ndps << " samples, bin " << bin;
+        }
+    }
+}
+
+TEST(BinTable, GivesTheSerialSumsHoweverItsChunksWereFilled) {
+    Noise noise;
+    for (int ndps : {1, 1023, 1024, 5120, 10241}) {
+        std::vector<double> w = random_weights(noise, ndps);
+        for (int bin : {10, 211, 400}) {
+            BinTable table(bin, ndps);
+            // A helper thread fills some chunks, the rest are filled by sums().
+            std::thread helper([&table] {
+                for (int i = 0; i < 3 && table.fill_next(); ++i) {
+                }
+            });
+            helper.join();
+            BinSums got = table.sums(w);
+            BinSums want = fourier_sums_reference(w, ndps, two_pi / ndps, bin);
+            ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti)) << ndps << ", bin " << bin;
         }
     }
 }

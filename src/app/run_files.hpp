@@ -26,6 +26,7 @@ struct RunSettings {
 };
 
 class EarlyBins;
+class BinTable;
 
 // What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
 // samples from here instead of parsing the file: each number as its six-decimal text reads back.
@@ -35,6 +36,8 @@ struct TimeSeriesCopy {
     std::vector<double> samples;  // n_rows + 1 velocity sums as read back
     // Bins of the band spectrum summed while the simulation ran, if any.
     std::shared_ptr<EarlyBins> early_bins;
+    // The cosines and sines of the sequence frequency, formed while the simulation ran, if any.
+    std::shared_ptr<BinTable> point_table;
 };
 
 struct RunFiles {

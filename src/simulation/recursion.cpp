@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "io/text_buffer.hpp"
@@ -9,6 +10,7 @@
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
 #include "spectrum/early_bins.hpp"
+#include "spectrum/fourier.hpp"
 
 namespace lfsim {
 
@@ -26,7 +28,7 @@ void log_step(const ModelState& s, TextSink& log) {
     log.put("SUMV\tt=%f\n", {s.tempo});
 }
 
-// Steps 5.6 to 5.10 as written, the log lines of the verbose level included.
+// The velocity sum of a step as written, the log lines of the verbose level included.
 void sum_velocities(ModelState& s, RunFiles& run, bool verbose) {
     // Followed at every step, so the option takes each case's n; after a case with n = 0
     // it stays 0 for the rest of the run.
@@ -39,7 +41,7 @@ void sum_velocities(ModelState& s, RunFiles& run, bool verbose) {
     }
 }
 
-// Step 5 exactly as written, the time series read back from its file afterwards.
+// The stepping loop exactly as written; the analysis reads the time series back from its file.
 void simulate_straightforward(ModelState& s, RunFiles& run, TextSink& dft_v) {
     const bool verbose = s.debuglevel == 2;
     std::string& out = dft_v.raw();
@@ -69,7 +71,15 @@ void simulate_fast(ModelState& s, RunFiles& run, TextSink& dft_v) {
     const bool verbose = s.debuglevel == 2;
     const StepKernel kernel(s);
     const bool forces_ahead = s.choice == 0 || s.choice == 1;
-    StepAhead ahead(run.workers(), s, forces_ahead);
+    // In sequence mode the single-bin analysis of this frequency follows: its cosines and
+    // sines are formed beside the steps.
+    std::function<bool()> side_work;
+    if (s.seqsw == 1 && run.workers() && s.n_rows > 0) {
+        auto table = std::make_shared<BinTable>(s.fseq, s.n_rows);
+        run.time_series.point_table = table;
+        side_work = [table] { return table->fill_next(); };
+    }
+    StepAhead ahead(run.workers(), s, forces_ahead, std::move(side_work));
     std::optional<HistoryBlocks> history;
     if (s.seqsw != 1 && run.workers()) history.emplace(s, run);
     // A band analysis follows: its top bins can be summed as the samples come.
@@ -112,6 +122,7 @@ Status recursion(ModelState& s, RunFiles& run) {
 
     TimeSeriesCopy& series = run.time_series;
     series.early_bins.reset();  // done with before the samples they read are replaced
+    series.point_table.reset();
     series.n_rows = s.n_rows;
     series.delta = read_back_fixed6(s.delta);
     series.samples.clear();

@@ -31,6 +31,7 @@ struct SampleFeed::Shared {
     std::atomic<int> next_force{0};
     std::atomic<int> next_text{0};
     std::atomic<int> published{0};  // steps whose velocity sums are in sumv
+    std::function<bool()> side_work;
 
     Shared(const ModelState& s, bool ahead)
         : model(s), steps(s.n_rows + 1), chunks((s.n_rows + 1 + chunk - 1) / chunk), forces_ahead(ahead),
@@ -78,24 +79,29 @@ struct SampleFeed::Shared {
         text_done[c].notify_all();
     }
 
+    // A task never waits: it forms what it can and returns, and every hand-over of sums queues
+    // another, so a worker is never held idle (a pool of one worker also has history rows).
     void work() {
-        for (;;) {
-            if (fill_forces()) continue;
-            bool all_claimed = false;
-            const int seen = published.load(std::memory_order_acquire);
-            if (fill_text(all_claimed)) continue;
-            if (all_claimed) return;
-            published.wait(seen, std::memory_order_acquire);
+        while (fill_forces()) {
+        }
+        while (side_work && side_work()) {
+        }
+        bool all_claimed = false;
+        while (fill_text(all_claimed)) {
         }
     }
 };
 
-StepAhead::StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead)
+StepAhead::StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead, std::function<bool()> side_work)
     : shared_(std::make_shared<Shared>(s, forces_ahead)) {
+    shared_->side_work = std::move(side_work);
     forces_ = shared_->forces.data();
     sumv_ = shared_->sumv.data();
     publish_at_ = std::min(chunk, shared_->steps);
-    if (pool && pool->workers() > 0) pool->submit([shared = shared_] { shared->work(); });
+    if (pool && pool->workers() > 0) {
+        pool_ = pool;
+        pool->submit([shared = shared_] { shared->work(); });
+    }
 }
 
 StepAhead::~StepAhead() {
@@ -105,7 +111,6 @@ StepAhead::~StepAhead() {
     Shared& s = *shared_;
     s.next_force.store(s.chunks);
     s.published.store(s.steps, std::memory_order_release);
-    s.published.notify_all();
     for (int c = s.next_text.exchange(s.chunks); c < s.chunks; ++c) s.format(c);
 }
 
@@ -121,8 +126,8 @@ void StepAhead::wait_for_forces(int k) {
 void StepAhead::publish(int steps) {
     Shared& s = *shared_;
     s.published.store(steps, std::memory_order_release);
-    s.published.notify_all();
     publish_at_ = std::min(steps + chunk, s.steps);
+    if (pool_ && steps < s.steps) pool_->submit([shared = shared_] { shared->work(); });
 }
 
 void StepAhead::finish(TextSink& dft_v, std::vector<double>& samples) {
@@ -136,6 +141,12 @@ void StepAhead::finish(TextSink& dft_v, std::vector<double>& samples) {
     }
     if (fed_) samples.assign(s.back.begin(), s.back.end());
     else samples.swap(s.back);
+    // A feed may keep the samples a while longer; nothing else is needed now.
+    std::vector<double>().swap(s.forces);
+    std::vector<double>().swap(s.sumv);
+    std::vector<TextBuffer>().swap(s.texts);
+    forces_ = nullptr;
+    sumv_ = nullptr;
 }
 
 SampleFeed StepAhead::feed() {

@@ -5,6 +5,7 @@
 // that has not started; and every value is formed by the same expression as in the loop.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@
 
 namespace lfsim {
 
-// The excitation force of step k, as step 5.2 forms it for the sine and the sweep.
+// The excitation force at time tempo, as the time step forms it for the sine and the sweep.
 double deterministic_force(const ModelState& s, double tempo);
 
 // Steps handled together by the helper: forces formed, sums formatted, samples handed on.
@@ -38,7 +39,9 @@ class StepAhead {
 public:
     // forces_ahead: the option is the sine or the sweep (the noise draws from rand() in step
     // order, so the stepping thread forms it).
-    StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead);
+    // side_work: more work for the helper after the forces, one piece a call, false when
+    // there is none left.
+    StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead, std::function<bool()> side_work = {});
     ~StepAhead();
     StepAhead(const StepAhead&) = delete;
     StepAhead& operator=(const StepAhead&) = delete;
@@ -66,6 +69,7 @@ private:
     void publish(int steps);
 
     std::shared_ptr<Shared> shared_;
+    WorkerPool* pool_ = nullptr;
     double* forces_ = nullptr;
     double* sumv_ = nullptr;
     int forces_ready_ = 0;  // forces below this index are known to be ready

@@ -56,7 +56,7 @@ private:
     bool drops_zeros_ = false;  // some zero coefficient is left out: exact for finite xc only
 };
 
-// Steps 5.3 to 5.5 of the time step: the force term, sumx, xn and vc from xp and xc.
+// The arithmetic of one time step: the force term, sumx, xn and vc from xp and xc.
 class StepKernel {
 public:
     // Takes out of the loop what does not change during one simulation (Q, MP, MM, delta),
@@ -66,9 +66,9 @@ public:
     // sumx is written only to the history files: need_sumx says whether this step forms it.
     void advance(ModelState& s, bool need_sumx) const;
 
-    // Step 5.12: xp = xc, then xc = xn, for every mass.
+    // The shift at the end of a step: xp = xc, then xc = xn, for every mass.
     static void shift(ModelState& s);
-    // Step 5.9 without its log lines: sumv = vc[0]*R[0] plus vc[j]*R[j] for j from vvso+1, in
+    // The velocity sum without its log lines: sumv = vc[0]*R[0] plus vc[j]*R[j] for j from vvso+1, in
     // increasing j, summed in a register rather than in the state.
     static double velocity_sum(const ModelState& s);
 

@@ -33,7 +33,7 @@ public:
     // The sums of bin j: waits for them, or sums the families not yet claimed meanwhile.
     BinSums take(int j);
 
-    static constexpr long long default_table_budget = 16LL << 20;
+    static constexpr long long default_table_budget = 12LL << 20;
 
 private:
     struct Shared;

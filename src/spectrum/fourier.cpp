@@ -136,6 +136,35 @@ BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_
     return sums;
 }
 
+BinTable::BinTable(int bin, int ndps)
+    : bin_(bin), ndps_(ndps), step_(bin * (two_pi / ndps)), chunks_((ndps + chunk - 1) / chunk),
+      c_(static_cast<size_t>(ndps)), s_(static_cast<size_t>(ndps)),
+      done_(new std::atomic<int>[static_cast<size_t>(chunks_)]) {
+    for (int i = 0; i < chunks_; ++i) done_[i].store(0, std::memory_order_relaxed);
+}
+
+bool BinTable::fill_next() {
+    const int i = next_.fetch_add(1);
+    if (i >= chunks_) return false;
+    const int first = i * chunk;
+    const int count = std::min(chunk, ndps_ - first);
+    for (int t = 0; t < count; t += angle_batch)
+        angle_values(step_, first + t, std::min(angle_batch, count - t), &c_[first + t], &s_[first + t]);
+    done_[i].store(1, std::memory_order_release);
+    done_[i].notify_all();
+    return true;
+}
+
+BinSums BinTable::sums(const std::vector<double>& weights) {
+    while (fill_next()) {
+    }
+    for (int i = 0; i < chunks_; ++i)
+        while (done_[i].load(std::memory_order_acquire) == 0) done_[i].wait(0, std::memory_order_acquire);
+    BinSums sums;
+    accumulate(sums, weights.data(), c_.data(), s_.data(), ndps_);
+    return sums;
+}
+
 void finish_bin(ModelState& s) {
     s.phase = std::atan(s.dfti / s.dftr) * 180 / pi;
     s.dftp = 0.6 * (s.dftr * s.dftr + s.dfti * s.dfti);

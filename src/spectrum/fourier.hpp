@@ -2,6 +2,8 @@
 // direct Fourier sum of one bin and the spectrum row.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,32 @@ inline constexpr int angle_batch = 64;
 void angle_values(double step, int first, int count, double* c, double* s);
 // The running sums continued over count samples with their weights, cosines and sines:
 void accumulate(BinSums& sums, const double* w, const double* c, const double* s, int count);
+// The cosines and sines of one bin over ndps samples, formed in chunks by whichever thread
+// claims them: beside a simulation, for the single-bin analysis that follows it. The sums
+// from the table are those of fourier_sums bit for bit (the same angles, the same order).
+class BinTable {
+public:
+    BinTable(int bin, int ndps);
+    int bin() const { return bin_; }
+    int ndps() const { return ndps_; }
+    // Claims and fills the next chunk; false when every chunk is claimed.
+    bool fill_next();
+    // The sums with these weights, once every chunk is filled (those left are filled here).
+    BinSums sums(const std::vector<double>& weights);
+
+    static constexpr int chunk = 1024;
+
+private:
+    const int bin_;
+    const int ndps_;
+    const double step_;  // bin * delta_dft, delta_dft = 6.283184/ndps
+    const int chunks_;
+    std::vector<double> c_;
+    std::vector<double> s_;
+    std::unique_ptr<std::atomic<int>[]> done_;
+    std::atomic<int> next_{0};
+};
+
 // Phase, power and level of the sums just formed.
 void finish_bin(ModelState& s);
 void write_spectrum_row(const ModelState& s, TextSink& out);

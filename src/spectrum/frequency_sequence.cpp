@@ -1,5 +1,6 @@
 #include "spectrum/frequency_sequence.hpp"
 
+#include <memory>
 #include <vector>
 
 #include "simulation/recursion.hpp"
@@ -39,7 +40,11 @@ Status point_dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     s.delta_dft = two_pi / s.ndps;
     s.frequenza = static_cast<double>(s.fseq) / s.t_window;
     std::vector<double> weights = sample_weights(s, wave);
+    // The cosines and sines of this bin may be ready from beside the simulation.
+    std::shared_ptr<BinTable> table = std::move(run.time_series.point_table);
+    if (table && (table->bin() != s.fseq || table->ndps() != s.ndps)) table.reset();
     BinSums sums = run.settings.straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, s.fseq)
+                   : table                      ? table->sums(weights)
                                                 : fourier_sums(weights, s.ndps, s.delta_dft, s.fseq);
     s.dftr = sums.dftr;
     s.dfti = sums.dfti;
