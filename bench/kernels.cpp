@@ -88,7 +88,7 @@ void BM_Recursion(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (s.n_rows + 1LL));
 }
 BENCHMARK(BM_Recursion)
-    ->ArgsProduct({{1, 12}, {1}, {1, 2}})
+    ->ArgsProduct({{1, 2, 6, 12}, {1}, {1, 2}})
     ->Args({12, 0, 1})
     ->ArgNames({"n", "fast", "threads"})
     ->Unit(benchmark::kMillisecond);

@@ -19,7 +19,7 @@ namespace lfsim {
 // Choices of the command line that change how a run is carried out.
 struct RunSettings {
     bool exact_step = false;  // sequence simulations keep the step their model was built with
-    int threads = 1;          // worker threads for the analyses
+    int threads = 1;          // threads of the run: its own and threads - 1 workers
     // Every stage the plain way: one thread, the dense step product, and the time series read
     // back from its text. The faster paths are proven against it.
     bool straightforward = false;

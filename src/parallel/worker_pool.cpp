@@ -5,13 +5,15 @@
 namespace lfsim {
 
 WorkerPool::WorkerPool(int workers) {
+    helper_only_ = workers >= 3;
     for (int t = 0; t < workers; ++t) {
         try {
-            threads_.emplace_back([this] { work(); });
+            threads_.emplace_back([this, t] { work(t == 0); });
         } catch (const std::system_error&) {
             break;  // the threads started share the work
         }
     }
+    if (threads_.size() < 3) helper_only_ = false;
 }
 
 WorkerPool::~WorkerPool() {
@@ -20,9 +22,11 @@ WorkerPool::~WorkerPool() {
         stopping_ = true;
     }
     wake_.notify_all();
+    wake_helper_.notify_all();
     for (std::thread& t : threads_) t.join();
-    while (run_one()) {
-    }
+    // With no workers at all, what was queued runs here.
+    std::function<void()> task;
+    while (take(true, task) || take(false, task)) task();
 }
 
 void WorkerPool::submit(std::function<void()> task) {
@@ -31,29 +35,40 @@ void WorkerPool::submit(std::function<void()> task) {
         queue_.push_back(std::move(task));
     }
     wake_.notify_one();
+    if (!helper_only_) wake_helper_.notify_one();
 }
 
-bool WorkerPool::run_one() {
-    std::function<void()> task;
+void WorkerPool::submit_to_helper(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.empty()) return false;
-        task = std::move(queue_.front());
-        queue_.pop_front();
+        helper_queue_.push_back(std::move(task));
     }
-    task();
+    wake_helper_.notify_one();
+}
+
+// Called with the lock held.
+bool WorkerPool::take(bool helper, std::function<void()>& task) {
+    std::deque<std::function<void()>>& q = helper ? helper_queue_ : queue_;
+    if (q.empty()) return false;
+    task = std::move(q.front());
+    q.pop_front();
     return true;
 }
 
-void WorkerPool::work() {
+void WorkerPool::work(bool helper) {
     for (;;) {
         std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, and nothing left
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            if (helper) {
+                wake_helper_.wait(lock, [this] {
+                    return stopping_ || !helper_queue_.empty() || (!helper_only_ && !queue_.empty());
+                });
+                if (!take(true, task) && (helper_only_ || !take(false, task))) return;  // stopping
+            } else {
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (!take(false, task)) return;  // stopping, and nothing left
+            }
         }
         task();
     }

@@ -1,6 +1,6 @@
-// The run's worker threads. Tasks are run in the order they were queued; a thread that waits
-// for results may run queued tasks itself meanwhile, so a pool of no workers still gets
-// everything done, on the waiting thread.
+// The run's worker threads. Tasks are run in the order they were queued. Worker 0 is also the
+// helper: tasks submitted to it stay on one thread, whose caches keep their data warm; with
+// three workers or more it runs nothing else, so that it is free when the helper's work comes.
 #pragma once
 
 #include <condition_variable>
@@ -23,15 +23,19 @@ public:
 
     int workers() const { return static_cast<int>(threads_.size()); }
     void submit(std::function<void()> task);
-    // Runs the oldest queued task on the calling thread; false when none is queued.
-    bool run_one();
+    // For the helper, worker 0 (a pool without workers leaves it queued until destruction).
+    void submit_to_helper(std::function<void()> task);
 
 private:
-    void work();
+    void work(bool helper);
+    bool take(bool helper, std::function<void()>& task);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;         // the workers other than the helper
+    std::condition_variable wake_helper_;  // the helper
     std::deque<std::function<void()>> queue_;
+    std::deque<std::function<void()>> helper_queue_;
+    bool helper_only_ = false;  // the helper takes only its own tasks
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

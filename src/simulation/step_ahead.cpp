@@ -100,7 +100,7 @@ StepAhead::StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead, s
     publish_at_ = std::min(chunk, shared_->steps);
     if (pool && pool->workers() > 0) {
         pool_ = pool;
-        pool->submit([shared = shared_] { shared->work(); });
+        pool->submit_to_helper([shared = shared_] { shared->work(); });
     }
 }
 
@@ -127,7 +127,7 @@ void StepAhead::publish(int steps) {
     Shared& s = *shared_;
     s.published.store(steps, std::memory_order_release);
     publish_at_ = std::min(steps + chunk, s.steps);
-    if (pool_ && steps < s.steps) pool_->submit([shared = shared_] { shared->work(); });
+    if (pool_ && steps < s.steps) pool_->submit_to_helper([shared = shared_] { shared->work(); });
 }
 
 void StepAhead::finish(TextSink& dft_v, std::vector<double>& samples) {

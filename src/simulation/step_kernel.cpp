@@ -1,5 +1,6 @@
 #include "simulation/step_kernel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -45,28 +46,17 @@ constexpr auto kernels = pair_kernels(std::make_integer_sequence<int, StepProduc
 
 }  // namespace
 
-// The lists of one group; L is their length, or 0 for any length.
-template <int L>
-void StepProduct::sum_lists(const ListGroup& g, const MassVector& xc, MassVector& out) {
-    const int length = L > 0 ? L : g.length;
-    const int* column = g.column.data();
-    const double* coefficient = g.coefficient.data();
-    for (size_t r = 0; r < g.row.size(); ++r, column += length, coefficient += length) {
-        double sum = g.continues ? out[g.row[r]] : 0.0;
-        for (int t = 0; t < length; ++t) sum = sum + coefficient[t] * xc[column[t]];
-        out[g.row[r]] = sum;
-    }
-}
-
 StepProduct::StepProduct(const ModelState& s) : ND_(s.ND) {
-    // Rows with mostly non-zero coefficients are summed two at a time.
+    // Rows with mostly non-zero coefficients are summed two at a time; in a small model every
+    // row is, over every column, which needs no lists and no check of the displacements.
+    const bool all_dense = ND_ <= small_model;
     std::vector<int> sparse;
     for (int first = 0; first < ND_; first += 2) {
         const bool has_second = first + 1 < ND_;
         int used = 0;
         for (int j = 0; j < ND_; ++j)
             if (s.Q[first][j] != 0 || (has_second && s.Q[first + 1][j] != 0)) ++used;
-        if (2 * used > ND_) {
+        if (all_dense || 2 * used > ND_) {
             const int p = pairs_++;
             pair_row_[2 * p] = first;
             pair_row_[2 * p + 1] = has_second ? first + 1 : -1;
@@ -83,37 +73,43 @@ StepProduct::StepProduct(const ModelState& s) : ND_(s.ND) {
         int used = 0;
         for (int r = 0; r < 2 * pairs_; ++r)
             if (pair_row_[r] >= 0 && s.Q[pair_row_[r]][j] != 0) ++used;
-        if (2 * used > dense_rows) pair_columns_ = j + 1;
+        if (all_dense || 2 * used > dense_rows) pair_columns_ = j + 1;
     }
     for (int p = 0; p < pairs_; ++p)
         for (int j = 0; j < pair_columns_; ++j) {
             pair_q_[j][2 * p] = s.Q[pair_row_[2 * p]][j];
             pair_q_[j][2 * p + 1] = pair_row_[2 * p + 1] >= 0 ? s.Q[pair_row_[2 * p + 1]][j] : 0.0;
         }
-    auto add_list = [&](int row, int from_column, bool continues) {
+    // The rest goes in lists, two rows at a time: each row's non-zero coefficients from a
+    // column on, in column order, the shorter list of the two padded with zeros at its end
+    // (adding +-0 to the finished sum changes nothing while the displacements are finite).
+    auto nonzero = [&](int row, int from_column) {
         std::vector<int> columns;
+        if (row < 0) return columns;
         for (int j = from_column; j < ND_; ++j)
             if (s.Q[row][j] != 0) columns.push_back(j);  // a nan coefficient is not zero and stays
-        // Zeros are dropped wherever a list stands for columns.
-        if (from_column < ND_) drops_zeros_ = true;
-        const int length = static_cast<int>(columns.size());
-        if (continues && length == 0) return;
-        ListGroup* group = nullptr;
-        for (ListGroup& g : groups_)
-            if (g.length == length && g.continues == continues) group = &g;
-        if (!group) {
-            groups_.push_back(ListGroup{length, continues, {}, {}, {}});
-            group = &groups_.back();
-        }
-        group->row.push_back(row);
-        for (int j : columns) {
-            group->column.push_back(j);
-            group->coefficient.push_back(s.Q[row][j]);
-        }
+        return columns;
     };
-    for (int r = 0; r < 2 * pairs_; ++r)
-        if (pair_row_[r] >= 0) add_list(pair_row_[r], pair_columns_, true);
-    for (int row : sparse) add_list(row, 0, false);
+    auto add_lists = [&](int row0, int row1, int from_column, int pair) {
+        const std::vector<int> c0 = nonzero(row0, from_column);
+        const std::vector<int> c1 = nonzero(row1, from_column);
+        if (from_column < ND_) drops_zeros_ = true;
+        const size_t length = std::max(c0.size(), c1.size());
+        if (pair >= 0 && length == 0) return;
+        ListPair list{{row0, row1}, pair, static_cast<int>(list_column_.size() / 2), static_cast<int>(length)};
+        for (size_t t = 0; t < length; ++t) {
+            // A padding term repeats the other lane's column, so its load is an ordinary one.
+            const int j0 = t < c0.size() ? c0[t] : c1[t];
+            const int j1 = t < c1.size() ? c1[t] : j0;
+            list_column_.push_back(j0);
+            list_column_.push_back(j1);
+            list_q_.push_back(t < c0.size() ? s.Q[row0][j0] : 0.0);
+            list_q_.push_back(t < c1.size() ? s.Q[row1][j1] : 0.0);
+        }
+        lists_.push_back(list);
+    };
+    for (int p = 0; p < pairs_; ++p) add_lists(pair_row_[2 * p], pair_row_[2 * p + 1], pair_columns_, p);
+    for (size_t r = 0; r < sparse.size(); r += 2) add_lists(sparse[r], r + 1 < sparse.size() ? sparse[r + 1] : -1, 0, -1);
 }
 
 double StepProduct::reference_row(const ModelState& s, int i) {
@@ -141,17 +137,23 @@ void StepProduct::apply(const ModelState& s, MassVector& out) const {
     }
     two_doubles sums[max_pairs];
     kernels[pairs_](pair_q_, s.xc, pair_columns_, sums);
+    const int* column = list_column_.data();
+    const double* q = list_q_.data();
+    for (const ListPair& list : lists_) {
+        two_doubles acc = list.pair >= 0 ? sums[list.pair] : two_doubles{0.0, 0.0};
+        for (int t = list.first; t < list.first + list.length; ++t) {
+            const two_doubles x = {s.xc[column[2 * t]], s.xc[column[2 * t + 1]]};
+            acc = acc + load2(q + 2 * t) * x;
+        }
+        if (list.pair >= 0) sums[list.pair] = acc;
+        else {
+            out[list.row[0]] = acc[0];
+            if (list.row[1] >= 0) out[list.row[1]] = acc[1];
+        }
+    }
     for (int p = 0; p < pairs_; ++p) {
         out[pair_row_[2 * p]] = sums[p][0];
         if (pair_row_[2 * p + 1] >= 0) out[pair_row_[2 * p + 1]] = sums[p][1];
-    }
-    for (const ListGroup& g : groups_) {
-        switch (g.length) {
-        case 1: sum_lists<1>(g, s.xc, out); break;
-        case 2: sum_lists<2>(g, s.xc, out); break;
-        case 3: sum_lists<3>(g, s.xc, out); break;
-        default: sum_lists<0>(g, s.xc, out); break;
-        }
     }
 }
 

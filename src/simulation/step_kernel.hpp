@@ -29,6 +29,7 @@ public:
     static double reference_row(const ModelState& s, int i);
 
     static constexpr int max_pairs = (max_masses + 1) / 2;
+    static constexpr int small_model = 13;  // masses up to which every row goes in a pair
     using PairColumns = std::array<std::array<double, 2 * max_pairs>, max_masses>;
 
 private:
@@ -40,19 +41,19 @@ private:
     int pair_columns_ = 0;
     std::array<int, 2 * max_pairs> pair_row_{};
     alignas(16) PairColumns pair_q_{};
-    // Lists of non-zero coefficients in column order: the other rows, summed from +0, and the
-    // columns of the paired rows beyond pair_columns_, continuing their pair's sum. Lists of
-    // one length and kind are kept together, so that each group runs a loop of fixed length.
-    struct ListGroup {
-        int length = 0;
-        bool continues = false;
-        std::vector<int> row;
-        std::vector<int> column;          // length per row
-        std::vector<double> coefficient;  // length per row
+    // Lists of non-zero coefficients in column order, two rows at a time: the columns of the
+    // paired rows beyond pair_columns_, continuing their pair's sums, and the other rows,
+    // summed from +0. Term t of a list has columns list_column_[2t], [2t+1] and coefficients
+    // list_q_[2t], [2t+1] for its two rows.
+    struct ListPair {
+        int row[2];  // -1 for none
+        int pair;    // the pair continued, or -1
+        int first;   // first term
+        int length;
     };
-    std::vector<ListGroup> groups_;
-    template <int L>
-    static void sum_lists(const ListGroup& g, const MassVector& xc, MassVector& out);
+    std::vector<ListPair> lists_;
+    std::vector<int> list_column_;
+    std::vector<double> list_q_;
     bool drops_zeros_ = false;  // some zero coefficient is left out: exact for finite xc only
 };
 
