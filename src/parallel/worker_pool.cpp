@@ -13,7 +13,12 @@ WorkerPool::WorkerPool(int workers) {
             break;  // the threads started share the work
         }
     }
-    if (threads_.size() < 3) helper_only_ = false;
+    if (threads_.size() < 3 && helper_only_) {
+        // Fewer threads started than asked for: the helper takes any task after all.
+        std::lock_guard<std::mutex> lock(mutex_);
+        helper_only_ = false;
+    }
+    wake_helper_.notify_all();
 }
 
 WorkerPool::~WorkerPool() {
@@ -30,12 +35,14 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::submit(std::function<void()> task) {
+    bool helper_too;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(task));
+        helper_too = !helper_only_;
     }
     wake_.notify_one();
-    if (!helper_only_) wake_helper_.notify_one();
+    if (helper_too) wake_helper_.notify_one();
 }
 
 void WorkerPool::submit_to_helper(std::function<void()> task) {
