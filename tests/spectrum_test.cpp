@@ -40,7 +40,7 @@ struct SpectrumOf {
 
     SpectrumOf(const std::vector<double>& samples, const char* delta) {
         memory.open_files();
-        TextReader in("dftv.txt", series_text(samples, delta));
+        SeriesInput in(TextReader("dftv.txt", series_text(samples, delta)));
         status = dft(s, memory.run, in);
         EXPECT_TRUE(status.ok()) << failure_text(status);
     }

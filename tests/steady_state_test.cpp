@@ -72,7 +72,9 @@ TEST(SteadyState, BinMatchesTheSingleBinSumOfOneSecondOfTheSteadySine) {
                 wave[k] = (S * std::exp(std::complex<double>(0, f * two_pi * tempo))).imag();
             }
             a.delta_dft = two_pi / N;
-            fourier_sums(a, sample_weights(a, wave), f);
+            BinSums sums = fourier_sums(sample_weights(a, wave), a.ndps, a.delta_dft, f);
+            a.dftr = sums.dftr;
+            a.dfti = sums.dfti;
             double magnitude = std::hypot(a.dftr, a.dfti);
             EXPECT_NEAR(magnitude, pi * std::abs(S), 1e-4 * magnitude) << f;
             EXPECT_NEAR(s.dftr, a.dftr, 1e-4 * magnitude) << f;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "app/commands.hpp"
 #include "app/progress_line.hpp"
@@ -82,6 +83,17 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     return r;
 }
 
+int thread_count(const char* setting, unsigned cores) {
+    if (setting && *setting) {
+        char* end = nullptr;
+        errno = 0;
+        long n = std::strtol(setting, &end, 10);
+        if (errno == 0 && *end == '\0' && n >= 1) return n > max_threads ? max_threads : static_cast<int>(n);
+    }
+    if (cores == 0) return 1;  // the machine does not say
+    return cores > static_cast<unsigned>(max_threads) ? max_threads : static_cast<int>(cores);
+}
+
 int run_command(const CommandLine& line) {
     switch (line.command) {
     case Command::help: return print_help();
@@ -95,6 +107,7 @@ int run_command(const CommandLine& line) {
     RunFiles run;
     run.folder = line.directory;
     run.settings.exact_step = line.exact_step;
+    run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), std::thread::hardware_concurrency());
     attach_console(run, stdin, STDOUT_FILENO, STDERR_FILENO);
     if (display) {
         run.progress = display.get();

@@ -23,6 +23,11 @@ struct ParseResult {
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
+// Threads for the analyses: the LFSIM_THREADS setting when it is a whole number from 1 on
+// (at most max_threads), otherwise the machine's cores.
+inline constexpr int max_threads = 256;
+int thread_count(const char* setting, unsigned cores);
+
 // Runs what the command line asks for; returns the exit status.
 int run_command(const CommandLine& line);
 

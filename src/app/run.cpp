@@ -11,6 +11,7 @@
 #include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 #include "spectrum/band_spectrum.hpp"
+#include "spectrum/early_bins.hpp"
 #include "spectrum/frequency_sequence.hpp"
 #include "spectrum/step_warnings.hpp"
 
@@ -56,6 +57,8 @@ constexpr TextSink RunFiles::*close_order[] = {
 };
 
 Status close_outputs(RunFiles& run) {
+    run.time_series.early_bins.reset();
+    run.history_blocks.finish();
     Status first;
     for (auto sink : close_order) {
         Status s = run.close_output(run.*sink);
@@ -106,6 +109,11 @@ Status run_cases(ModelState& state, RunFiles& run) {
 }
 
 int run_in_folder(RunFiles& run) {
+    ModelState state;
+    return run_in_folder(run, state);
+}
+
+int run_in_folder(RunFiles& run, ModelState& state) {
     Status opened = open_inputs(run);
     for (const OutputFile& out : outputs) {
         if (!opened.ok()) break;
@@ -117,7 +125,6 @@ int run_in_folder(RunFiles& run) {
         return 1;
     }
 
-    ModelState state;
     Status result = run_cases(state, run);
     Status closed = close_outputs(run);
     if (!result.ok()) {

@@ -21,6 +21,8 @@ Status run_cases(ModelState& state, RunFiles& run);
 // Opens the run's files (inputs first, so a missing input creates no output), runs the cases,
 // closes everything and reports; returns the exit status.
 int run_in_folder(RunFiles& run);
+// The same on a given model state, which is left as the last case left it.
+int run_in_folder(RunFiles& run, ModelState& state);
 
 // Sets up a run on real files in folder with the given console streams.
 void attach_console(RunFiles& run, std::FILE* in, int out_fd, int err_fd);

@@ -14,6 +14,12 @@ namespace {
 constexpr off_t max_input_bytes = 256 << 20;
 }  // namespace
 
+WorkerPool* RunFiles::workers() {
+    if (settings.straightforward || settings.threads <= 1) return nullptr;
+    if (!pool_) pool_ = std::make_unique<WorkerPool>(settings.threads - 1);
+    return pool_.get();
+}
+
 std::string RunFiles::path_of(const std::string& name) const {
     if (folder.empty() || folder == ".") return name;
     return folder + "/" + name;

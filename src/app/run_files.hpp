@@ -3,24 +3,50 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "io/progress.hpp"
 #include "io/status.hpp"
 #include "io/text_reader.hpp"
 #include "io/text_sink.hpp"
+#include "parallel/text_blocks.hpp"
+#include "parallel/worker_pool.hpp"
 
 namespace lfsim {
 
 // Choices of the command line that change how a run is carried out.
 struct RunSettings {
     bool exact_step = false;  // sequence simulations keep the step their model was built with
-    int threads = 1;          // worker threads for the analyses
+    int threads = 1;          // threads of the run: its own and threads - 1 workers
+    // Every stage the plain way: one thread, the dense step product, and the time series read
+    // back from its text. The faster paths are proven against it.
+    bool straightforward = false;
+};
+
+class EarlyBins;
+class BinTable;
+
+// What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
+// samples from here instead of parsing the file: each number as its six-decimal text reads back.
+struct TimeSeriesCopy {
+    int n_rows = 0;
+    double delta = 0;             // the step as read back
+    std::vector<double> samples;  // n_rows + 1 velocity sums as read back
+    // Bins of the band spectrum summed while the simulation ran, if any.
+    std::shared_ptr<EarlyBins> early_bins;
+    // The cosines and sines of the sequence frequency, formed while the simulation ran, if any.
+    std::shared_ptr<BinTable> point_table;
 };
 
 struct RunFiles {
     RunSettings settings;
+    // Worker threads for the analyses and the history rows: settings.threads - 1 of them
+    // beside the run's own thread, none when the run is straightforward. Started on first use.
+    WorkerPool* workers();
     Progress* progress = nullptr;  // where long stages report; none by default
+    TimeSeriesCopy time_series;    // filled by every simulation unless settings.straightforward
 
     // Where the run's files live: a folder, or (for tests) the map below.
     std::string folder = ".";
@@ -47,6 +73,9 @@ struct RunFiles {
     TextSink dft_seqoutput;   // dft_case_results.csv
     TextSink case_out;        // case_out.csv
 
+    // History rows being formatted on the workers; closing the files waits for them.
+    TextBlocks history_blocks;
+
     // Set when an analysis could not be done: the run goes on but ends with a failure status.
     bool analysis_failed = false;
     // Set once a simulation's values have turned infinite or nan, so the run warns only once.
@@ -61,6 +90,10 @@ struct RunFiles {
 
     void warn(const std::string& subject, const std::string& what);
     void error(const Failure& failure);
+
+private:
+    // Declared last so that it is stopped first: no task outlives the files it writes to.
+    std::unique_ptr<WorkerPool> pool_;
 };
 
 }  // namespace lfsim

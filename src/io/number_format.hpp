@@ -10,6 +10,9 @@ inline constexpr int max_fixed6_chars = 320;
 
 // Writes v as printf("%f") does into out (at least max_fixed6_chars long); returns the end.
 char* format_fixed6(char* out, double v);
+// The same text by the general conversion of the standard library: the reference the fast
+// conversion above is checked against.
+char* format_fixed6_reference(char* out, double v);
 char* format_int(char* out, int v);
 
 void append_fixed6(std::string& out, double v);
@@ -17,5 +20,10 @@ void append_int(std::string& out, int v);
 
 // Fixed-point text with the given number of decimals (at most 16), as "%.*f" writes it; for messages.
 std::string fixed_text(double v, int decimals);
+// The number that a reader of v's "%f" text gets back ("%lf"): v rounded to six decimals,
+// then to the nearest double.
+double read_back_fixed6(double v);
+// Writes v as format_fixed6 does and returns read_back_fixed6(v), converting only once.
+char* format_fixed6_read_back(char* out, double v, double& back);
 
 }  // namespace lfsim

@@ -60,14 +60,28 @@ void TextSink::put(std::string_view pattern, std::initializer_list<FormatArg> ar
     after_write();
 }
 
+void TextSink::write_block(std::string_view text) {
+    if (flush_each_write_ || text.size() < flush_threshold) {
+        write(text);
+        return;
+    }
+    drain();
+    emit(text);
+}
+
 void TextSink::drain() {
     if (buf_.empty()) return;
+    emit(buf_);
+    buf_.clear();
+}
+
+void TextSink::emit(std::string_view text) {
     if (mode_ == Mode::memory) {
-        memory_.append(buf_);
+        memory_.append(text);
     } else if ((mode_ == Mode::file || mode_ == Mode::borrowed) && error_.empty()) {
         if (before_write_ && mode_ == Mode::borrowed) before_write_();
-        const char* p = buf_.data();
-        size_t left = buf_.size();
+        const char* p = text.data();
+        size_t left = text.size();
         while (left > 0) {
             ssize_t done = ::write(fd_, p, left);
             if (done < 0 && errno == EINTR) continue;
@@ -79,7 +93,6 @@ void TextSink::drain() {
             left -= static_cast<size_t>(done);
         }
     }
-    buf_.clear();
 }
 
 Status TextSink::flush() {

@@ -60,6 +60,10 @@ public:
     // printf for the patterns this program uses: %d, %f and %lf, the rest literal.
     void put(std::string_view pattern, std::initializer_list<FormatArg> args = {});
 
+    // A large piece of finished text: once what is buffered has gone, it goes straight to the
+    // file, with no copy into the buffer.
+    void write_block(std::string_view text);
+
     // Direct access for hot loops that format many numbers at once; call commit() after.
     std::string& raw() { return buf_; }
     void commit() { after_write(); }
@@ -75,6 +79,7 @@ private:
         if (flush_each_write_ || buf_.size() >= flush_threshold) drain();
     }
     void drain();
+    void emit(std::string_view text);
 
     Mode mode_ = Mode::closed;
     int fd_ = -1;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/run_files.hpp"
 #include "state/model_state.hpp"
 
@@ -9,5 +13,33 @@ namespace lfsim {
 void write_history_headers(const ModelState& s, RunFiles& run);
 // One row per time step: displacements and velocities, raw and weighted by the area ratio.
 void write_history_row(const ModelState& s, RunFiles& run);
+
+// The rows of a simulation gathered in blocks of steps, formatted on the run's worker pool and
+// appended to the four files in step order: the same text as write_history_row, step by step.
+class HistoryBlocks {
+public:
+    explicit HistoryBlocks(const ModelState& s, RunFiles& run);
+    // Hands over the last, partly filled block; the run's close waits for it.
+    ~HistoryBlocks();
+    HistoryBlocks(const HistoryBlocks&) = delete;
+    HistoryBlocks& operator=(const HistoryBlocks&) = delete;
+
+    // Takes the values of this step that its rows show (before the shift).
+    void capture(const ModelState& s);
+
+private:
+    void hand_over();
+
+    RunFiles& run_;
+    const int ND_;
+    const int per_step_;  // tempo, forte, sumx, sumv, then xc and vc of every mass
+    const int block_steps_;
+    std::shared_ptr<const MassVector> R_;
+    // Blocks of values go back here once formatted, so that their memory is used again.
+    struct Spare;
+    std::shared_ptr<Spare> spare_;
+    std::shared_ptr<std::vector<double>> values_;  // block_steps_ steps of per_step_ values
+    int steps_ = 0;                                // filled so far
+};
 
 }  // namespace lfsim

@@ -1,8 +1,10 @@
 #include "spectrum/band_spectrum.hpp"
 
+#include <optional>
 #include <vector>
 
-#include "simulation/recursion.hpp"
+#include "spectrum/bin_spread.hpp"
+#include "spectrum/early_bins.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
@@ -17,17 +19,16 @@ Status run_band_analysis(ModelState& s, RunFiles& run) {
     run.console.write("Dynamic simulation became complete!\n");
     run.console.write(" Now DFT calculation begins\n");
 
-    std::string text;
-    LFSIM_TRY(run.read_input(time_series_file, text));
-    TextReader dft_input(time_series_file, std::move(text));
+    SeriesInput dft_input;
+    LFSIM_TRY(open_time_series(run, dft_input));
     return dft(s, run, dft_input);
 }
 
-Status dft(ModelState& s, RunFiles& run, TextReader& dft_input) {
+Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     TextSink dft_output;
     LFSIM_TRY(run.open_output(dft_output, "dft_result.csv"));
 
-    LFSIM_TRY(read_series_head(s, dft_input));
+    LFSIM_TRY(dft_input.read_head(s));
     run.console.put("number of data points =%d\n", {s.ndps});
     run.console.put("time resolution =%f\n", {s.delta});
     set_window(s);
@@ -50,13 +51,20 @@ Status dft(ModelState& s, RunFiles& run, TextReader& dft_input) {
     run.console.put("upper frequency = %d\t[Hz]\n", {s.hf});
 
     std::vector<double> wave;
-    LFSIM_TRY(read_samples(s, dft_input, wave));
+    LFSIM_TRY(dft_input.read_samples(s, wave));
     s.delta_dft = two_pi / s.ndps;
     std::vector<double> weights = sample_weights(s, wave);
 
     dft_output.write(spectrum_head);
     s.progress = -1;
     s.hf = s.hf * s.t_window;
+    const bool straightforward = run.settings.straightforward;
+    // The top bins may be under way since the simulation; the others are spread here.
+    std::shared_ptr<EarlyBins> early = std::move(run.time_series.early_bins);
+    if (early && (early->last_bin() != s.hf || early->ndps() != s.ndps)) early.reset();
+    const int spread_last = early ? early->first_bin() - 1 : s.hf;
+    std::optional<BinSpread> bins;
+    if (!straightforward) bins.emplace(run.workers(), weights, s.ndps, s.delta_dft, spread_last);
     ProgressReport report(run.progress, "spectrum", s.hf + 1LL);
     for (int j = 0; j <= s.hf; ++j) {
         report.advance(j);
@@ -66,7 +74,11 @@ Status dft(ModelState& s, RunFiles& run, TextReader& dft_input) {
             run.console.put("%d of %d steps done.\n", {j, s.hf});
             s.progress = 0;
         }
-        fourier_sums(s, weights, j);
+        BinSums sums = straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, j)
+                       : j <= spread_last ? bins->take(j)
+                                          : early->take(j);
+        s.dftr = sums.dftr;
+        s.dfti = sums.dfti;
         finish_bin(s);
         write_spectrum_row(s, dft_output);
     }

@@ -1,7 +1,10 @@
 #include "spectrum/fourier.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "simulation/recursion.hpp"
 
 namespace lfsim {
 
@@ -13,13 +16,29 @@ Status series_fault(const TextReader& in, const char* what, ReadError error, con
 
 }  // namespace
 
-Status read_series_head(ModelState& s, TextReader& in) {
-    Read<int> count = in.read_int();
-    if (!count.ok()) return series_fault(in, "the sample count", count.error, count.found);
+Status SeriesInput::read_head(ModelState& s) {
+    if (copy_) {
+        s.ndps = copy_->n_rows;
+        s.delta = copy_->delta;
+        return {};
+    }
+    Read<int> count = text_.read_int();
+    if (!count.ok()) return series_fault(text_, "the sample count", count.error, count.found);
     s.ndps = count.value;
-    Read<double> step = in.read_real();
-    if (!step.ok()) return series_fault(in, "the time step", step.error, step.found);
+    Read<double> step = text_.read_real();
+    if (!step.ok()) return series_fault(text_, "the time step", step.error, step.found);
     s.delta = step.value;
+    return {};
+}
+
+Status open_time_series(RunFiles& run, SeriesInput& in) {
+    if (!run.settings.straightforward) {
+        in = SeriesInput(run.time_series);
+        return {};
+    }
+    std::string text;
+    LFSIM_TRY(run.read_input(time_series_file, text));
+    in = SeriesInput(TextReader(time_series_file, std::move(text)));
     return {};
 }
 
@@ -30,14 +49,32 @@ void set_window(ModelState& s) {
     s.t_window = static_cast<int>(s.tw);
 }
 
-Status read_samples(ModelState& s, TextReader& in, std::vector<double>& wave) {
+int band_last_bin(int ndps, double delta) {
+    ModelState s;
+    s.ndps = ndps;
+    s.delta = delta;
+    set_window(s);
+    if (s.t_window <= 0) return -1;
+    int hf = 400;
+    if (hf > ndps) hf = ndps;
+    if (hf < 40) hf = 40;
+    return hf * s.t_window;
+}
+
+Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
     s.np1 = s.ndps + 1;
     wave.assign(static_cast<size_t>(s.np1), 0.0);
+    if (copy_) {
+        // The copy holds ndps + 1 sums; like the file's reader, take all but the last.
+        std::copy(copy_->samples.begin(), copy_->samples.begin() + s.ndps, wave.begin());
+        if (s.ndps > 0) s.vel = wave[s.ndps - 1];
+        return {};
+    }
     for (int i = 0; i < s.ndps; ++i) {
         // The file is this program's own; a sample that does not read means it was damaged.
-        Read<double> r = in.read_real();
+        Read<double> r = text_.read_real();
         if (!r.ok())
-            return series_fault(in, ("sample " + std::to_string(i + 1)).c_str(), r.error, r.found);
+            return series_fault(text_, ("sample " + std::to_string(i + 1)).c_str(), r.error, r.found);
         s.vel = r.value;
         wave[i] = s.vel;
     }
@@ -50,14 +87,76 @@ std::vector<double> sample_weights(const ModelState& s, const std::vector<double
     return w;
 }
 
-void fourier_sums(ModelState& s, const std::vector<double>& weights, int bin) {
-    s.dftr = 0;
-    s.dfti = 0;
-    for (int k = 0; k < s.ndps; ++k) {
-        double angle = bin * s.delta_dft * k;
-        s.dftr = s.dftr + std::cos(angle) * weights[k];
-        s.dfti = s.dfti - std::sin(angle) * weights[k];
+BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    BinSums r;
+    for (int k = 0; k < ndps; ++k) {
+        double angle = bin * delta_dft * k;
+        r.dftr = r.dftr + std::cos(angle) * weights[k];
+        r.dfti = r.dfti - std::sin(angle) * weights[k];
     }
+    return r;
+}
+
+void angle_values(double step, int first, int count, double* c, double* s) {
+    // bin * delta_dft * k groups as (bin * delta_dft) * k; k counts exactly in a double.
+    double kd = first;
+    for (int t = 0; t < count; ++t, kd += 1) {
+        const double angle = step * kd;
+        c[t] = std::cos(angle);
+        s[t] = std::sin(angle);
+    }
+}
+
+void accumulate(BinSums& sums, const double* w, const double* c, const double* s, int count) {
+    double dftr = sums.dftr;
+    double dfti = sums.dfti;
+    for (int t = 0; t < count; ++t) {
+        dftr = dftr + c[t] * w[t];
+        dfti = dfti - s[t] * w[t];
+    }
+    sums = {dftr, dfti};
+}
+
+BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    const double step = bin * delta_dft;
+    BinSums sums;
+    double c[angle_batch];
+    double s[angle_batch];
+    for (int first = 0; first < ndps; first += angle_batch) {
+        const int count = std::min(angle_batch, ndps - first);
+        angle_values(step, first, count, c, s);
+        accumulate(sums, weights.data() + first, c, s, count);
+    }
+    return sums;
+}
+
+BinTable::BinTable(int bin, int ndps)
+    : bin_(bin), ndps_(ndps), step_(bin * (two_pi / ndps)), chunks_((ndps + chunk - 1) / chunk),
+      c_(static_cast<size_t>(ndps)), s_(static_cast<size_t>(ndps)),
+      done_(new std::atomic<int>[static_cast<size_t>(chunks_)]) {
+    for (int i = 0; i < chunks_; ++i) done_[i].store(0, std::memory_order_relaxed);
+}
+
+bool BinTable::fill_next() {
+    const int i = next_.fetch_add(1);
+    if (i >= chunks_) return false;
+    const int first = i * chunk;
+    const int count = std::min(chunk, ndps_ - first);
+    for (int t = 0; t < count; t += angle_batch)
+        angle_values(step_, first + t, std::min(angle_batch, count - t), &c_[first + t], &s_[first + t]);
+    done_[i].store(1, std::memory_order_release);
+    done_[i].notify_all();
+    return true;
+}
+
+BinSums BinTable::sums(const std::vector<double>& weights) {
+    while (fill_next()) {
+    }
+    for (int i = 0; i < chunks_; ++i)
+        while (done_[i].load(std::memory_order_acquire) == 0) done_[i].wait(0, std::memory_order_acquire);
+    BinSums sums;
+    accumulate(sums, weights.data(), c_.data(), s_.data(), ndps_);
+    return sums;
 }
 
 void finish_bin(ModelState& s) {

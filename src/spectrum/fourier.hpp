@@ -2,6 +2,9 @@
 // direct Fourier sum of one bin and the spectrum row.
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/run_files.hpp"
@@ -11,16 +14,76 @@ namespace lfsim {
 
 inline constexpr const char* spectrum_head = "frequency[Hz],SPL,phase,Pa,Re,Im\n";
 
-// Reads ndps and the stored (six-decimal) delta from the head of the time series.
-Status read_series_head(ModelState& s, TextReader& in);
+// Where an analysis takes the time series from: the text of "dftv.txt", or the copy that the
+// simulation kept of what it wrote there, every number taken as its six-decimal text reads back.
+class SeriesInput {
+public:
+    SeriesInput() = default;
+    explicit SeriesInput(TextReader text) : text_(std::move(text)) {}
+    explicit SeriesInput(const TimeSeriesCopy& copy) : copy_(&copy) {}
+
+    // Sets ndps and the stored (six-decimal) delta from the head of the time series.
+    Status read_head(ModelState& s);
+    // Reads the first ndps samples into wave (np1 entries, the last left 0).
+    Status read_samples(ModelState& s, std::vector<double>& wave);
+
+private:
+    TextReader text_;
+    const TimeSeriesCopy* copy_ = nullptr;
+};
+
+// The series of the simulation just run: its copy, or (straightforward) its file read back.
+Status open_time_series(RunFiles& run, SeriesInput& in);
+
 // tw = ndps*delta, snapped to 1.00001 strictly between 0.9 and 1.1, then whole seconds.
 void set_window(ModelState& s);
-// Reads the first ndps samples into wave (np1 entries, the last left 0).
-Status read_samples(ModelState& s, TextReader& in, std::vector<double>& wave);
+// The last bin of the band spectrum of ndps samples at the stored step delta, as dft finds it
+// (-1 when there is no window).
+int band_last_bin(int ndps, double delta);
 // Sample weights 2*s[k]*pi/ndps of the Fourier sums.
 std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave);
-// dftr = sum cos(bin*delta_dft*k)*w[k], dfti = -sum sin(...)*w[k], in increasing k.
-void fourier_sums(ModelState& s, const std::vector<double>& weights, int bin);
+
+struct BinSums {
+    double dftr = 0;
+    double dfti = 0;
+};
+// dftr = sum cos(bin*delta_dft*k)*w[k], dfti = -sum sin(...)*w[k], in increasing k, as written.
+BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
+// The same sums, bit for bit: the cosines and sines of a batch of samples first, then the
+// running sums over the batch, which keeps the sums in registers across the library calls.
+BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
+
+// The pieces of the fast sums. The cosine and sine of step*k for k = first .. first+count-1:
+inline constexpr int angle_batch = 64;
+void angle_values(double step, int first, int count, double* c, double* s);
+// The running sums continued over count samples with their weights, cosines and sines:
+void accumulate(BinSums& sums, const double* w, const double* c, const double* s, int count);
+// The cosines and sines of one bin over ndps samples, formed in chunks by whichever thread
+// claims them: beside a simulation, for the single-bin analysis that follows it. The sums
+// from the table are those of fourier_sums bit for bit (the same angles, the same order).
+class BinTable {
+public:
+    BinTable(int bin, int ndps);
+    int bin() const { return bin_; }
+    int ndps() const { return ndps_; }
+    // Claims and fills the next chunk; false when every chunk is claimed.
+    bool fill_next();
+    // The sums with these weights, once every chunk is filled (those left are filled here).
+    BinSums sums(const std::vector<double>& weights);
+
+    static constexpr int chunk = 1024;
+
+private:
+    const int bin_;
+    const int ndps_;
+    const double step_;  // bin * delta_dft, delta_dft = 6.283184/ndps
+    const int chunks_;
+    std::vector<double> c_;
+    std::vector<double> s_;
+    std::unique_ptr<std::atomic<int>[]> done_;
+    std::atomic<int> next_{0};
+};
+
 // Phase, power and level of the sums just formed.
 void finish_bin(ModelState& s);
 void write_spectrum_row(const ModelState& s, TextSink& out);

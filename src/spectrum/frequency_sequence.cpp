@@ -1,5 +1,6 @@
 #include "spectrum/frequency_sequence.hpp"
 
+#include <memory>
 #include <vector>
 
 #include "simulation/divergence.hpp"
@@ -20,9 +21,8 @@ Status run_sequence(ModelState& s, RunFiles& run) {
         if (run.settings.exact_step) s.delta = built_delta;
         LFSIM_TRY(recursion(s, run));
         warn_once_if_not_finite(s, run);
-        std::string text;
-        LFSIM_TRY(run.read_input(time_series_file, text));
-        TextReader dft_input(time_series_file, std::move(text));
+        SeriesInput dft_input;
+        LFSIM_TRY(open_time_series(run, dft_input));
         LFSIM_TRY(point_dft(s, run, dft_input));
         if (s.t_window <= 0) {
             // The row of levels cannot be completed; close it and go on with the next case.
@@ -36,15 +36,23 @@ Status run_sequence(ModelState& s, RunFiles& run) {
     return {};
 }
 
-Status point_dft(ModelState& s, RunFiles& run, TextReader& dft_input) {
-    LFSIM_TRY(read_series_head(s, dft_input));
+Status point_dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
+    LFSIM_TRY(dft_input.read_head(s));
     set_window(s);
     if (s.t_window <= 0) return {};
     std::vector<double> wave;
-    LFSIM_TRY(read_samples(s, dft_input, wave));
+    LFSIM_TRY(dft_input.read_samples(s, wave));
     s.delta_dft = two_pi / s.ndps;
     s.frequenza = static_cast<double>(s.fseq) / s.t_window;
-    fourier_sums(s, sample_weights(s, wave), s.fseq);
+    std::vector<double> weights = sample_weights(s, wave);
+    // The cosines and sines of this bin may be ready from beside the simulation.
+    std::shared_ptr<BinTable> table = std::move(run.time_series.point_table);
+    if (table && (table->bin() != s.fseq || table->ndps() != s.ndps)) table.reset();
+    BinSums sums = run.settings.straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, s.fseq)
+                   : table                      ? table->sums(weights)
+                                                : fourier_sums(weights, s.ndps, s.delta_dft, s.fseq);
+    s.dftr = sums.dftr;
+    s.dfti = sums.dfti;
     finish_bin(s);
     write_spectrum_row(s, run.dft_seqoutput);
     if (s.debuglevel == 2) run.console.put("%d [Hz]\t%f\n", {s.fseq, s.dftl});

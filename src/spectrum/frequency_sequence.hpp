@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/run_files.hpp"
+#include "spectrum/fourier.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
@@ -9,6 +10,6 @@ namespace lfsim {
 // continuing from the state the previous one left, and analyses each at its own frequency.
 Status run_sequence(ModelState& s, RunFiles& run);
 // The single-bin analysis of the current sequence frequency.
-Status point_dft(ModelState& s, RunFiles& run, TextReader& dft_input);
+Status point_dft(ModelState& s, RunFiles& run, SeriesInput& dft_input);
 
 }  // namespace lfsim

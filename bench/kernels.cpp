@@ -1,0 +1,166 @@
+// Kernels of the run, each beside the reference it is proven against: the Fourier sum of one
+// bin, the time step, one whole simulation, and the six-decimal number conversions.
+//
+//   cmake -S . -B build-bench -DLFSIM_BENCH=ON && cmake --build build-bench -j 8 &&
+//   build-bench/bench/lfsim_kernels
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "io/number_format.hpp"
+#include "io/text_buffer.hpp"
+#include "io/text_reader.hpp"
+#include "model_fixture.hpp"
+#include "simulation/recursion.hpp"
+#include "simulation/step_kernel.hpp"
+#include "spectrum/bin_spread.hpp"
+#include "spectrum/fourier.hpp"
+
+namespace lfsim {
+namespace {
+
+constexpr int band_samples = 102400;  // a 100 Hz sine at resolution bit 10
+
+std::vector<double> weights(int ndps) {
+    std::vector<double> w(static_cast<size_t>(ndps));
+    for (int k = 0; k < ndps; ++k) w[k] = 2 * (0.01 * std::sin(k * 0.00613)) * pi / ndps;
+    return w;
+}
+
+// One bin of the band at a time, cycling over the 401 bins.
+template <BinSums (*Sums)(const std::vector<double>&, int, double, int)>
+void BM_FourierBin(benchmark::State& state) {
+    std::vector<double> w = weights(band_samples);
+    const double delta_dft = two_pi / band_samples;
+    int bin = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Sums(w, band_samples, delta_dft, bin));
+        bin = (bin + 1) % 401;
+    }
+    state.SetItemsProcessed(state.iterations() * band_samples);
+}
+BENCHMARK(BM_FourierBin<fourier_sums>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourierBin<fourier_sums_reference>)->Unit(benchmark::kMillisecond);
+
+// The whole band of 401 bins on one thread, in doubling families that reuse half their
+// cosines and sines: compare with 401 times the bin above.
+void BM_FourierBandInFamilies(benchmark::State& state) {
+    std::vector<double> w = weights(band_samples);
+    for (auto _ : state) {
+        BinSpread bins(nullptr, w, band_samples, two_pi / band_samples, 400);
+        for (int j = 0; j <= 400; ++j) benchmark::DoNotOptimize(bins.take(j));
+    }
+    state.SetItemsProcessed(state.iterations() * 401LL * band_samples);
+}
+BENCHMARK(BM_FourierBandInFamilies)->Unit(benchmark::kMillisecond);
+
+// The product Q*xc of one time step for n sub-chambers, fast and as written.
+void BM_StepProduct(benchmark::State& state) {
+    const bool fast = state.range(1) != 0;
+    ModelState s = test::built_model(static_cast<int>(state.range(0)));
+    for (int i = 0; i < s.ND; ++i) s.xc[i] = 1e-4 * std::sin(i + 1.0);  // ordinary motion
+    StepProduct product(s);
+    for (auto _ : state) {
+        if (fast) product.apply(s, s.xn);
+        else
+            for (int i = 0; i < s.ND; ++i) s.xn[i] = StepProduct::reference_row(s, i);
+        benchmark::DoNotOptimize(s.xn);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StepProduct)->ArgsProduct({{1, 6, 12}, {1, 0}})->ArgNames({"n", "fast"});
+
+// One simulation of a sequence (10 Hz base, bit 10: 10 241 steps, no history files), in
+// memory: the time step with its force, velocity sum and time-series text.
+void BM_Recursion(benchmark::State& state) {
+    ModelState s = test::built_model(static_cast<int>(state.range(0)), 10, 10);
+    s.seqsw = 1;
+    RunFiles run;
+    run.in_memory = true;
+    run.settings.straightforward = state.range(1) == 0;
+    run.settings.threads = static_cast<int>(state.range(2));
+    for (auto _ : state) {
+        (void)recursion(s, run);
+        benchmark::DoNotOptimize(s.xc);
+    }
+    state.SetItemsProcessed(state.iterations() * (s.n_rows + 1LL));
+}
+BENCHMARK(BM_Recursion)
+    ->ArgsProduct({{1, 2, 6, 12}, {1}, {1, 2}})
+    ->Args({12, 0, 1})
+    ->ArgNames({"n", "fast", "threads"})
+    ->Unit(benchmark::kMillisecond);
+
+std::vector<double> samples() {
+    std::vector<double> v(4096);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = 0.02 * std::sin(i * 0.37) * (i % 7 == 0 ? 100 : 1);
+    return v;
+}
+
+// Lines of "%f" numbers into a text buffer, by the integer conversion and by the library's.
+template <char* (*Format)(char*, double)>
+void BM_FormatFixed6(benchmark::State& state) {
+    std::vector<double> v = samples();
+    std::string out;
+    char buf[max_fixed6_chars];
+    for (auto _ : state) {
+        out.clear();
+        for (double x : v) {
+            out.append(buf, Format(buf, x));
+            out.push_back('\n');
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(v.size()));
+}
+BENCHMARK(BM_FormatFixed6<format_fixed6>);
+BENCHMARK(BM_FormatFixed6<format_fixed6_reference>);
+
+void BM_FormatFixed6IntoTextBuffer(benchmark::State& state) {
+    std::vector<double> v = samples();
+    TextBuffer out;
+    for (auto _ : state) {
+        out.clear();
+        for (double x : v) {
+            out.put_fixed6(x);
+            out.put('\n');
+        }
+        benchmark::DoNotOptimize(out.view().data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(v.size()));
+}
+BENCHMARK(BM_FormatFixed6IntoTextBuffer);
+
+// The sample a reader of the text gets: computed from the binary value, and by parsing.
+void BM_ReadBackFixed6(benchmark::State& state) {
+    std::vector<double> v = samples();
+    for (auto _ : state) {
+        double sum = 0;
+        for (double x : v) sum += read_back_fixed6(x);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(v.size()));
+}
+BENCHMARK(BM_ReadBackFixed6);
+
+void BM_ReadBackFixed6ByText(benchmark::State& state) {
+    std::vector<double> v = samples();
+    std::string text;
+    for (double x : v) {
+        append_fixed6(text, x);
+        text.push_back('\n');
+    }
+    for (auto _ : state) {
+        TextReader reader("dftv.txt", text);
+        double sum = 0;
+        for (size_t i = 0; i < v.size(); ++i) sum += reader.read_real().value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(v.size()));
+}
+BENCHMARK(BM_ReadBackFixed6ByText);
+
+}  // namespace
+}  // namespace lfsim

@@ -1,0 +1,80 @@
+// The parts of a simulation that do not feed back into the stepping, done on a worker beside
+// it: the excitation forces ahead of the steps, and the six-decimal text of the velocity sums
+// (with the numbers it reads back as) behind them. Each chunk of steps is claimed once, by the
+// worker or by the stepping thread when it gets there first, so nothing ever waits for a task
+// that has not started; and every value is formed by the same expression as in the loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "io/text_sink.hpp"
+#include "parallel/worker_pool.hpp"
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+// The excitation force at time tempo, as the time step forms it for the sine and the sweep.
+double deterministic_force(const ModelState& s, double tempo);
+
+// Steps handled together by the helper: forces formed, sums formatted, samples handed on.
+inline constexpr int step_chunk = 1024;
+
+// The samples of a simulation as they will read back, chunk by chunk as they are formatted:
+// for work that can start before the simulation ends.
+class SampleFeed {
+public:
+    // Samples [0, min(steps, (c+1)*chunk)) once they are ready; waits for them.
+    const double* wait(int c) const;
+    int chunks() const;
+
+private:
+    friend class StepAhead;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+class StepAhead {
+public:
+    // forces_ahead: the option is the sine or the sweep (the noise draws from rand() in step
+    // order, so the stepping thread forms it).
+    // side_work: more work for the helper after the forces, one piece a call, false when
+    // there is none left.
+    StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead, std::function<bool()> side_work = {});
+    ~StepAhead();
+    StepAhead(const StepAhead&) = delete;
+    StepAhead& operator=(const StepAhead&) = delete;
+
+    // The force of step k (forces_ahead only). Steps are asked for in increasing order.
+    double force(int k) {
+        if (k >= forces_ready_) wait_for_forces(k);
+        return forces_[k];
+    }
+    // The velocity sum of step k, handed over in increasing k.
+    void sample(int k, double sumv) {
+        sumv_[k] = sumv;
+        if (k + 1 == publish_at_) publish(k + 1);
+    }
+    // After the last step: writes the lines of every sample to dft_v, in order, and leaves in
+    // samples the numbers they read back as.
+    void finish(TextSink& dft_v, std::vector<double>& samples);
+    SampleFeed feed();
+
+    static constexpr int chunk = step_chunk;
+
+private:
+    using Shared = SampleFeed::Shared;
+    void wait_for_forces(int k);
+    void publish(int steps);
+
+    std::shared_ptr<Shared> shared_;
+    WorkerPool* pool_ = nullptr;
+    double* forces_ = nullptr;
+    double* sumv_ = nullptr;
+    int forces_ready_ = 0;  // forces below this index are known to be ready
+    int publish_at_ = 0;
+    bool fed_ = false;  // a feed reads the samples: finish copies them rather than moving
+};
+
+}  // namespace lfsim

@@ -1,0 +1,158 @@
+// The faster paths of the run (sparse step, in-memory hand-off of the time series, Fourier bins
+// over threads, the integer number conversion) against the straightforward evaluation: every
+// output byte must be the same, with one thread and with several.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+#include "program_in_memory.hpp"
+
+namespace lfsim::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record of n sub-chambers with plausible, all different sizes (volume in litres, duct
+// areas in cm^2, lengths in mm); the last field is the end mark.
+std::string record(int label, int n, int end, double duct_area = 10, double duct_length = 80) {
+    std::string r = std::to_string(label) + "\t" + std::to_string(n) + "\t20";
+    for (int i = 0; i < n; ++i) r += "\t" + std::to_string(6 + i);
+    for (int i = 0; i < 2 * n; ++i) r += "\t" + std::to_string(duct_area + i % 3);
+    for (int i = 0; i < 2 * n; ++i) r += "\t" + std::to_string(duct_length + 7 * i);
+    return r + "\t" + std::to_string(end) + "\n";
+}
+
+std::string options(int bit, int vvso = 0, int debuglevel = 0, double sweep_rate = 100) {
+    return std::to_string(bit) + "\n1.4\n1\n1\n" + std::to_string(vvso) + "\n" + std::to_string(sweep_rate) +
+           "\n" + std::to_string(debuglevel) + "\n";
+}
+
+const std::string driver = "20\n8\n40\n5\n";
+
+struct Case {
+    const char* name;
+    RunInputs inputs;
+    // A text that the straightforward run must leave in this file, so that the case shows what
+    // it is meant to ("stderr" for standard error).
+    const char* file;
+    const char* evidence;
+};
+
+std::vector<Case> cases() {
+    return {
+        {"sine_band_one_subchamber", {driver, options(7), record(1, 1, 0), "0\n100\n"}, "dft_result.csv",
+         "\n400.000000,"},
+        {"sweep_two_subchambers_vector_sum", {driver, options(6, 1), record(1, 2, 0), "1\n300\n"},
+         "normalized_x_vectors.csv", "sweep rate"},
+        {"noise_closed_box_verbose", {driver, options(5, 0, 2), record(1, 0, 0), "2\n"}, "debuglog.txt", "sumv="},
+        {"sequence_twelve_subchambers", {driver, options(4), record(1, 12, 0), "3\n"}, "dft_case_results.csv",
+         "\n400.000000,"},
+        // Sine, then sequences of 0, 2, 6 and 12 sub-chambers; the vector-sum option follows n
+        // and stays 0 after the closed box.
+        {"sine_then_sequences",
+         {driver, options(5, 1), record(1, 1, 1) + record(2, 2, 1) + record(3, 0, 1) + record(4, 6, 1) + record(5, 12, 0),
+          "0\n60\n"},
+         "case_out.csv", "\ncase5,"},
+        // Ducts of 1 mm^2 and 1 mm hold air plugs so light that the explicit scheme is unstable at this
+        // step: the displacements overflow to inf and then nan.
+        {"unstable_model_overflows",
+         {driver, options(3), record(1, 2, 1, 0.01, 1) + record(2, 1, 0, 0.01, 1), "0\n50\n"},
+         "dft_case_results.csv",
+         "nan"},
+        // 218 Hz at 1024 steps per cycle stores a step of 0.000004 s: too short a span.
+        {"short_span_is_reported", {driver, options(10), record(1, 0, 0), "0\n218\n"}, "stderr", "no spectrum"},
+    };
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class FastPaths : public ::testing::TestWithParam<Case> {};
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<unsigned long long>(a) == std::bit_cast<unsigned long long>(b);
+}
+
+// Printed digits can hide a difference in the last bit; the state the run ends with cannot.
+void expect_same_state(const ModelState& a, const ModelState& b, const std::string& how) {
+    const double scalars_a[] = {a.delta, a.tempo, a.forte, a.sumx, a.sumv, a.vel, a.dftr, a.dfti, a.dftp, a.dftl, a.phase};
+    const double scalars_b[] = {b.delta, b.tempo, b.forte, b.sumx, b.sumv, b.vel, b.dftr, b.dfti, b.dftp, b.dftl, b.phase};
+    for (size_t i = 0; i < std::size(scalars_a); ++i)
+        EXPECT_TRUE(same_bits(scalars_a[i], scalars_b[i])) << how << ": scalar " << i << " of the final state";
+    for (int i = 0; i < max_masses; ++i) {
+        EXPECT_TRUE(same_bits(a.xp[i], b.xp[i]) && same_bits(a.xc[i], b.xc[i]) && same_bits(a.xn[i], b.xn[i]) &&
+                    same_bits(a.vc[i], b.vc[i]) && same_bits(a.force[i], b.force[i]))
+            << how << ": mass " << i << " of the final state";
+    }
+    EXPECT_EQ(a.vvso, b.vvso) << how;
+    EXPECT_EQ(a.ndps, b.ndps) << how;
+}
+
+void expect_same(const ProgramRun& expected, const ProgramRun& got, const std::string& how) {
+    expect_same_state(expected.state, got.state, how);
+    EXPECT_EQ(got.exit_status, expected.exit_status) << how;
+    EXPECT_TRUE(got.out == expected.out) << how << ": standard output differs";
+    EXPECT_EQ(got.err, expected.err) << how;
+    EXPECT_EQ(got.files.size(), expected.files.size()) << how;
+    for (const auto& [name, text] : expected.files) {
+        auto it = got.files.find(name);
+        ASSERT_TRUE(it != got.files.end()) << how << ": no " << name;
+        if (it->second == text) continue;
+        size_t at = std::mismatch(text.begin(), text.end(), it->second.begin(), it->second.end()).first - text.begin();
+        ADD_FAILURE() << how << ": " << name << " differs from byte " << at << " on ("
+                      << text.substr(at, 40) << " instead of " << it->second.substr(at, 40) << ")";
+    }
+}
+
+TEST_P(FastPaths, EveryOutputByteEqualsTheStraightforwardRun) {
+    const RunInputs& inputs = GetParam().inputs;
+    RunSettings plain;
+    plain.straightforward = true;
+    plain.threads = 1;
+    ProgramRun expected = run_in_memory(inputs, plain);
+    const std::string& shown = std::string(GetParam().file) == "stderr" ? expected.err : expected.files[GetParam().file];
+    ASSERT_NE(shown.find(GetParam().evidence), std::string::npos) << GetParam().file;
+
+    // Eight threads leave workers for the top bins to be summed while the simulation runs.
+    for (int threads : {1, 2, 5, 8}) {
+        RunSettings fast;
+        fast.threads = threads;
+        expect_same(expected, run_in_memory(inputs, fast), "fast path, " + std::to_string(threads) + " threads");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FastPaths, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The straightforward path itself reproduces the recorded runs, so that the chain recorded =
+// straightforward = fast holds for every input above too.
+TEST(FastPaths, StraightforwardRunReproducesTheRecordedRuns) {
+    for (const char* name : {"sine-50hz-one-subchamber", "sweep-300hz-two-subchambers", "noise-closed-box",
+                             "sequence-two-subchambers", "sine-then-sequence-vector-sum"}) {
+        fs::path golden = source_dir() / "tests" / "golden" / name;
+        RunInputs inputs{read_file(golden / "driver_parameters.txt"), read_file(golden / "analysis_option.txt"),
+                         read_file(golden / "cases.txt"), read_file(golden / "stdin")};
+        RunSettings plain;
+        plain.straightforward = true;
+        ProgramRun r = run_in_memory(inputs, plain);
+        EXPECT_EQ(r.exit_status, 0) << name;
+        EXPECT_EQ(r.out, read_file(golden / "expected" / "stdout.txt")) << name;
+        for (const auto& e : fs::directory_iterator(golden / "expected")) {
+            std::string file = e.path().filename().string();
+            if (file == "stdout.txt") continue;
+            if (file == "stderr.txt") {
+                EXPECT_EQ(r.err, read_file(e.path())) << name;
+                continue;
+            }
+            EXPECT_TRUE(r.files[file] == read_file(e.path())) << name << ": " << file << " differs";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lfsim::test

@@ -1,0 +1,229 @@
+// The fast kernels against their references, bit for bit, on inputs chosen to break them:
+// printed digits can hide a difference in the last bit, the bits cannot.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include "model_fixture.hpp"
+#include "simulation/step_kernel.hpp"
+#include "spectrum/bin_spread.hpp"
+#include "spectrum/fourier.hpp"
+
+namespace lfsim {
+namespace {
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<unsigned long long>(a) == std::bit_cast<unsigned long long>(b);
+}
+
+class Noise {
+public:
+    unsigned long long next() {
+        x_ ^= x_ << 13;
+        x_ ^= x_ >> 7;
+        x_ ^= x_ << 17;
+        return x_;
+    }
+    // Uniform in (-1, 1).
+    double real() { return static_cast<double>(next() >> 11) / 4503599627370496.0 - 1.0; }
+
+private:
+    unsigned long long x_ = 0x2545f4914f6cdd1dULL;
+};
+
+TEST(StepProduct, EqualsTheReferenceRowsForAnyPatternOfZeros) {
+    Noise noise;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int trial = 0; trial < 3000; ++trial) {
+        ModelState s;
+        s.ND = 1 + static_cast<int>(noise.next() % max_masses);
+        // Density from empty to full, so that rows go both to the pairs and to the lists.
+        const unsigned density = static_cast<unsigned>(noise.next() % 9);
+        for (int i = 0; i < s.ND; ++i)
+            for (int j = 0; j < s.ND; ++j) {
+                unsigned roll = static_cast<unsigned>(noise.next() % 8);
+                s.Q[i][j] = roll < density ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
+            }
+        for (int j = 0; j < s.ND; ++j) s.xc[j] = noise.real() * 1e-3;
+        // Now and then a non-finite displacement, a non-finite coefficient or a -0.
+        switch (trial % 6) {
+        case 1: s.xc[noise.next() % s.ND] = trial % 12 == 1 ? inf : -inf; break;
+        case 2: s.xc[noise.next() % s.ND] = nan; break;
+        case 3: s.Q[noise.next() % s.ND][noise.next() % s.ND] = nan; break;
+        case 4: s.xc[noise.next() % s.ND] = -0.0; break;
+        default: break;
+        }
+        StepProduct product(s);
+        MassVector out{};
+        product.apply(s, out);
+        for (int i = 0; i < s.ND; ++i)
+            ASSERT_TRUE(same_bits(out[i], StepProduct::reference_row(s, i)))
+                << "trial " << trial << " row " << i << ": " << out[i] << " vs " << StepProduct::reference_row(s, i);
+    }
+}
+
+void expect_same_state(const ModelState& a, const ModelState& b, int step) {
+    for (int i = 0; i < a.ND; ++i) {
+        ASSERT_TRUE(same_bits(a.xn[i], b.xn[i])) << "step " << step << " xn[" << i << "]";
+        ASSERT_TRUE(same_bits(a.vc[i], b.vc[i])) << "step " << step << " vc[" << i << "]";
+        ASSERT_TRUE(same_bits(a.force[i], b.force[i])) << "step " << step << " force[" << i << "]";
+    }
+}
+
+void shift(ModelState& s) {
+    for (int i = 0; i < s.ND; ++i) {
+        s.xp[i] = s.xc[i];
+        s.xc[i] = s.xn[i];
+    }
+}
+
+TEST(StepKernel, FollowsTheReferenceStepThroughAWholeSimulation) {
+    for (int n : {0, 1, 2, 6, 12}) {
+        ModelState fast = test::built_model(n, 100, 8);
+        ModelState plain = fast;
+        StepKernel kernel(fast);
+        for (int k = 0; k <= fast.n_rows; ++k) {
+            fast.tempo = plain.tempo = k * fast.delta;
+            fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * fast.b;
+            kernel.advance(fast, true);
+            StepKernel::advance_reference(plain);
+            expect_same_state(fast, plain, k);
+            ASSERT_TRUE(same_bits(fast.sumx, plain.sumx)) << "n " << n << " step " << k;
+            shift(fast);
+            shift(plain);
+        }
+        EXPECT_GT(std::fabs(fast.xc[0]), 0) << "the model moved";
+    }
+}
+
+TEST(StepKernel, FollowsTheReferenceWhenTheModelOverflows) {
+    // Ducts far too light for the step: within a few hundred steps every displacement is
+    // inf or nan, and the sparse rows must give way to the reference.
+    ModelState fast = test::built_model(3, 50, 3);
+    for (int i = 1; i < fast.ND; ++i) fast.Q[i][i] *= 1e6;
+    ModelState plain = fast;
+    StepKernel kernel(fast);
+    bool overflowed = false;
+    for (int k = 0; k <= 2000; ++k) {
+        fast.tempo = plain.tempo = k * fast.delta;
+        fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * fast.b;
+        kernel.advance(fast, true);
+        StepKernel::advance_reference(plain);
+        expect_same_state(fast, plain, k);
+        overflowed = overflowed || std::isnan(fast.xn[0]);
+        shift(fast);
+        shift(plain);
+    }
+    EXPECT_TRUE(overflowed);
+}
+
+std::vector<double> random_weights(Noise& noise, int ndps) {
+    std::vector<double> w(static_cast<size_t>(ndps));
+    for (double& x : w) x = 2 * (noise.real() * 0.05) * pi / ndps;
+    return w;
+}
+
+TEST(FourierSums, EqualTheReferenceBitForBit) {
+    Noise noise;
+    for (int ndps : {1, 7, 160, 5120, 30720}) {
+        std::vector<double> w = random_weights(noise, ndps);
+        const double delta_dft = two_pi / ndps;
+        for (int bin : {0, 1, 2, 3, 17, 100, 255, 399, 400, 800}) {
+            BinSums fast = fourier_sums(w, ndps, delta_dft, bin);
+            BinSums plain = fourier_sums_reference(w, ndps, delta_dft, bin);
+            ASSERT_TRUE(same_bits(fast.dftr, plain.dftr)) << ndps << " samples, bin " << bin;
+            ASSERT_TRUE(same_bits(fast.dfti, plain.dfti)) << ndps << " samples, bin " << bin;
+        }
+    }
+}
+
+TEST(BinTable, GivesTheSerialSumsHoweverItsChunksWereFilled) {
+    Noise noise;
+    for (int ndps : {1, 1023, 1024, 5120, 10241}) {
+        std::vector<double> w = random_weights(noise, ndps);
+        for (int bin : {10, 211, 400}) {
+            BinTable table(bin, ndps);
+            // A helper thread fills some chunks, the rest are filled by sums().
+            std::thread helper([&table] {
+                for (int i = 0; i < 3 && table.fill_next(); ++i) {
+                }
+            });
+            helper.join();
+            BinSums got = table.sums(w);
+            BinSums want = fourier_sums_reference(w, ndps, two_pi / ndps, bin);
+            ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti)) << ndps << ", bin " << bin;
+        }
+    }
+}
+
+TEST(BinSpread, GivesEveryBinTheSerialSumsWithAnyNumberOfThreads) {
+    Noise noise;
+    for (int ndps : {2000, 2001, 1}) {
+        std::vector<double> w = random_weights(noise, ndps);
+        const double delta_dft = two_pi / ndps;
+        const int last = 400;
+        const long long one_table = (ndps + 1) / 2 * 2 * 8;
+        // Budgets for no family table, for one, and the default (tables for all).
+        for (long long budget : {0LL, one_table, BinSpread::default_table_budget}) {
+            for (int threads : {1, 2, 3, 8, 64}) {
+                WorkerPool pool(threads - 1);
+                BinSpread bins(&pool, w, ndps, delta_dft, last, budget);
+                for (int j = 0; j <= last; ++j) {
+                    BinSums got = bins.take(j);
+                    BinSums want = fourier_sums_reference(w, ndps, delta_dft, j);
+                    ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti))
+                        << ndps << " samples, budget " << budget << ", " << threads << " threads, bin " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST(BinSpread, FamilyTableGivesTheDoubledBinsBitForBit) {
+    // The whole family 3, 6, ..., 384 from one table, each against its own serial sum.
+    Noise noise;
+    const int ndps = 30721;
+    std::vector<double> w = random_weights(noise, ndps);
+    const double delta_dft = two_pi / ndps;
+    FamilyTable table(ndps);
+    int reused = 0;
+    for (int b = 3; b <= 400; b *= 2) {
+        BinSums got = family_bin_sums(w, ndps, delta_dft, b, table, reused, 2 * b <= 400);
+        BinSums want = fourier_sums_reference(w, ndps, delta_dft, b);
+        ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti)) << "bin " << b;
+        reused = (ndps + 1) / 2;
+    }
+}
+
+TEST(BinSpread, StopsCleanlyWhenTheCallerTakesOnlySomeBins) {
+    Noise noise;
+    std::vector<double> w = random_weights(noise, 50000);
+    WorkerPool pool(3);
+    BinSpread bins(&pool, w, 50000, two_pi / 50000, 4000);
+    BinSums first = bins.take(0);
+    EXPECT_TRUE(same_bits(first.dfti, 0.0));
+}
+
+TEST(ThreadCount, TakesTheSettingOrTheMachine) {
+    struct Row {
+        const char* setting;
+        unsigned cores;
+        int threads;
+    };
+    const Row rows[] = {
+        {nullptr, 15, 15}, {nullptr, 2, 2},  {nullptr, 0, 1},   {"", 15, 15},     {"1", 15, 1},
+        {"4", 2, 4},       {"0", 15, 15},    {"-3", 15, 15},    {"two", 15, 15},  {"4x", 15, 15},
+        {"100000", 15, max_threads}, {nullptr, 1000, max_threads}, {"99999999999999999999", 3, 3},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(thread_count(r.setting, r.cores), r.threads) << (r.setting ? r.setting : "unset") << ", " << r.cores;
+}
+
+}  // namespace
+}  // namespace lfsim

@@ -1,0 +1,12 @@
+// A model built by the real stages from small input texts, for kernel tests and benchmarks.
+#pragma once
+
+#include "state/model_state.hpp"
+
+namespace lfsim::test {
+
+// A case of n sub-chambers (plausible, all different sizes) under a sine of F Hz at the given
+// resolution bit, after build_matrices: ready for its first time step.
+ModelState built_model(int n, double F = 100, int bit = 10);
+
+}  // namespace lfsim::test

@@ -1,0 +1,31 @@
+#include "program_in_memory.hpp"
+
+#include <cstdlib>
+
+#include "app/run.hpp"
+
+namespace lfsim::test {
+
+ProgramRun run_in_memory(const RunInputs& inputs, const RunSettings& settings) {
+    RunFiles run;
+    run.settings = settings;
+    run.in_memory = true;
+    run.memory_files = {{"driver_parameters.txt", inputs.driver},
+                        {"analysis_option.txt", inputs.analysis},
+                        {"cases.txt", inputs.cases}};
+    run.console_in = TextReader("console", inputs.answers);
+    run.console.open_in_memory("standard output");
+    run.diagnostics.open_in_memory("standard error");
+    std::srand(1);  // the generator's state at the start of a program
+
+    ProgramRun r;
+    r.exit_status = run_in_folder(run, r.state);
+    (void)run.console.flush();
+    (void)run.diagnostics.flush();
+    r.out = run.console.memory();
+    r.err = run.diagnostics.memory();
+    r.files = run.memory_files;
+    return r;
+}
+
+}  // namespace lfsim::test
