@@ -67,7 +67,7 @@ bool WorkerPool::take(bool helper, std::function<void()>& task) {
 }
 
 void WorkerPool::linger(bool helper) const {
-    constexpr auto limit = std::chrono::microseconds(200);
+    constexpr auto limit = std::chrono::microseconds(100);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1;; ++i) {
         if (helper_queued_.load(std::memory_order_relaxed) > 0) return;
