@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 
-#include "io/text_buffer.hpp"
 #include "simulation/history_files.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
@@ -55,7 +54,7 @@ void simulate_straightforward(ModelState& s, RunFiles& run, TextSink& dft_v) {
         append_fixed6(out, s.sumv);
         out.push_back('\n');
         dft_v.commit();
-        if (s.debuglevel == 2) run.debuglog.put("sumv=%f\n", {s.sumv});
+        if (verbose) run.debuglog.put("sumv=%f\n", {s.sumv});
         if (s.seqsw != 1) write_history_row(s, run);
         for (int i = 0; i < s.ND; ++i) {
             s.xp[i] = s.xc[i];
