@@ -59,7 +59,7 @@ constexpr TextSink RunFiles::*close_order[] = {
 Status close_outputs(RunFiles& run) {
     run.time_series.early_bins.reset();
     run.history_blocks.finish();
-    Status first;
+    Status first = write_unwritten_time_series(run);
     for (auto sink : close_order) {
         Status s = run.close_output(run.*sink);
         if (first.ok() && !s.ok()) first = s;

@@ -38,6 +38,10 @@ struct TimeSeriesCopy {
     std::shared_ptr<EarlyBins> early_bins;
     // The cosines and sines of the sequence frequency, formed while the simulation ran, if any.
     std::shared_ptr<BinTable> point_table;
+    // "dftv.txt" as the last simulation wrote it, when that was only in memory.
+    bool file_created = false;
+    bool has_unwritten = false;
+    std::string unwritten;
 };
 
 struct RunFiles {

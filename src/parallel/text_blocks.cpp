@@ -11,9 +11,11 @@ void TextBlocks::submit(WorkerPool* pool, std::vector<TextSink*> sinks, Format f
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    while (submitted_ - appended_ >= max_in_flight_) {
-        if (!run_queued(lock))
-            changed_.wait(lock, [this] { return !queued_.empty() || submitted_ - appended_ < max_in_flight_; });
+    // Blocks waiting only to be appended hold memory too, but the appending is one thread's
+    // writes: the stepping thread need not wait for them unless there are many.
+    auto room = [this] { return submitted_ - formatted_ < max_in_flight_ && submitted_ - appended_ < 3 * max_in_flight_; };
+    while (!room()) {
+        if (!run_queued(lock)) changed_.wait(lock, [&] { return !queued_.empty() || room(); });
     }
     queued_.push_back(Block{submitted_++, std::move(sinks), std::move(format)});
     lock.unlock();
@@ -39,7 +41,9 @@ bool TextBlocks::run_queued(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     block.format(done.texts);
     lock.lock();
+    ++formatted_;
     waiting_.emplace(block.ticket, std::move(done));
+    changed_.notify_all();
     append_ready(lock);
     return true;
 }
@@ -54,7 +58,7 @@ void TextBlocks::append_ready(std::unique_lock<std::mutex>& lock) {
         for (size_t i = 0; i < next.sinks.size(); ++i) next.sinks[i]->write_block(next.texts[i].view());
         lock.lock();
         ++appended_;
-        const size_t keep = static_cast<size_t>(max_in_flight_) * next.texts.size();
+        const size_t keep = static_cast<size_t>(2 * max_in_flight_) * next.texts.size();
         for (TextBuffer& t : next.texts)
             if (spare_.size() < keep) spare_.push_back(std::move(t));
     }

@@ -51,7 +51,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     long long submitted_ = 0;
-    long long appended_ = 0;  // blocks [0, appended_) are in their sinks
+    long long formatted_ = 0;  // blocks whose text is made
+    long long appended_ = 0;   // blocks [0, appended_) are in their sinks
     bool appending_ = false;  // one thread at a time appends, outside the lock
     std::deque<Block> queued_;           // not yet taken by a thread
     std::map<long long, Done> waiting_;  // formatted, not yet appended

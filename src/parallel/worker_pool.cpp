@@ -1,5 +1,6 @@
 #include "parallel/worker_pool.hpp"
 
+#include <chrono>
 #include <system_error>
 
 namespace lfsim {
@@ -39,6 +40,7 @@ void WorkerPool::submit(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(task));
+        queued_.fetch_add(1, std::memory_order_relaxed);
         helper_too = !helper_only_;
     }
     wake_.notify_one();
@@ -49,6 +51,7 @@ void WorkerPool::submit_to_helper(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         helper_queue_.push_back(std::move(task));
+        helper_queued_.fetch_add(1, std::memory_order_relaxed);
     }
     wake_helper_.notify_one();
 }
@@ -59,11 +62,26 @@ bool WorkerPool::take(bool helper, std::function<void()>& task) {
     if (q.empty()) return false;
     task = std::move(q.front());
     q.pop_front();
+    (helper ? helper_queued_ : queued_).fetch_sub(1, std::memory_order_relaxed);
     return true;
+}
+
+void WorkerPool::linger(bool helper) const {
+    constexpr auto limit = std::chrono::microseconds(100);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1;; ++i) {
+        if (helper_queued_.load(std::memory_order_relaxed) > 0) return;
+        if ((!helper || !helper_only_) && queued_.load(std::memory_order_relaxed) > 0) return;
+        if (i % 64 == 0 && std::chrono::steady_clock::now() - start > limit) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
 }
 
 void WorkerPool::work(bool helper) {
     for (;;) {
+        linger(helper);
         std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(mutex_);

@@ -3,6 +3,7 @@
 // three workers or more it runs nothing else, so that it is free when the helper's work comes.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,13 +30,19 @@ public:
 private:
     void work(bool helper);
     bool take(bool helper, std::function<void()>& task);
+    // Watches for a task for a short while before sleeping: work handed over in quick
+    // succession then finds the worker awake on its own core, instead of waking it onto the
+    // core of the thread that hands it over.
+    void linger(bool helper) const;
 
     std::mutex mutex_;
     std::condition_variable wake_;         // the workers other than the helper
     std::condition_variable wake_helper_;  // the helper
     std::deque<std::function<void()>> queue_;
     std::deque<std::function<void()>> helper_queue_;
-    bool helper_only_ = false;  // the helper takes only its own tasks
+    std::atomic<int> queued_{0};         // tasks in queue_
+    std::atomic<int> helper_queued_{0};  // tasks in helper_queue_
+    std::atomic<bool> helper_only_{false};  // the helper takes only its own tasks
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

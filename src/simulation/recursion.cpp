@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 
-#include "io/text_buffer.hpp"
 #include "simulation/history_files.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
@@ -55,7 +54,7 @@ void simulate_straightforward(ModelState& s, RunFiles& run, TextSink& dft_v) {
         append_fixed6(out, s.sumv);
         out.push_back('\n');
         dft_v.commit();
-        if (s.debuglevel == 2) run.debuglog.put("sumv=%f\n", {s.sumv});
+        if (verbose) run.debuglog.put("sumv=%f\n", {s.sumv});
         if (s.seqsw != 1) write_history_row(s, run);
         for (int i = 0; i < s.ND; ++i) {
             s.xp[i] = s.xc[i];
@@ -111,8 +110,14 @@ void simulate_fast(ModelState& s, RunFiles& run, TextSink& dft_v) {
 }  // namespace
 
 Status recursion(ModelState& s, RunFiles& run) {
+    // In sequence mode each simulation rewrites the time-series file, and only the last text
+    // stays. Once the file has been created (so that a folder where it cannot be is reported at
+    // the same place), a sequence simulation keeps its text in memory instead; the text left
+    // is written when the run closes its files.
+    const bool defer = !run.settings.straightforward && s.seqsw == 1 && run.time_series.file_created;
     TextSink dft_v;
-    LFSIM_TRY(run.open_output(dft_v, time_series_file));
+    if (defer) dft_v.open_in_memory(time_series_file);
+    else LFSIM_TRY(run.open_output(dft_v, time_series_file));
     if (s.seqsw != 1) {
         write_history_headers(s, run);
         if (s.choice != 0 && s.choice != 1 && s.choice != 2) s.seqsw = 1;
@@ -128,6 +133,26 @@ Status recursion(ModelState& s, RunFiles& run) {
     series.samples.clear();
     if (run.settings.straightforward) simulate_straightforward(s, run, dft_v);
     else simulate_fast(s, run, dft_v);
+    if (defer) {
+        (void)dft_v.close();
+        series.unwritten = dft_v.memory();
+        series.has_unwritten = true;
+        return {};
+    }
+    series.has_unwritten = false;
+    series.unwritten.clear();
+    series.file_created = true;
+    return run.close_output(dft_v);
+}
+
+Status write_unwritten_time_series(RunFiles& run) {
+    TimeSeriesCopy& series = run.time_series;
+    if (!series.has_unwritten) return {};
+    series.has_unwritten = false;
+    TextSink dft_v;
+    LFSIM_TRY(run.open_output(dft_v, time_series_file));
+    dft_v.write_block(series.unwritten);
+    series.unwritten.clear();
     return run.close_output(dft_v);
 }
 

@@ -11,4 +11,8 @@ inline constexpr const char* time_series_file = "dftv.txt";
 // records the area-weighted velocity sum of every step in the time-series file.
 Status recursion(ModelState& s, RunFiles& run);
 
+// Writes the time-series text that sequence simulations kept in memory, if any: the file then
+// holds what the last simulation wrote. Called when the run closes its files.
+Status write_unwritten_time_series(RunFiles& run);
+
 }  // namespace lfsim

@@ -118,16 +118,17 @@ void accumulate(BinSums& sums, const double* w, const double* c, const double* s
 }
 
 BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    // bin * delta_dft * k groups as (bin * delta_dft) * k; k counts exactly in a double.
     const double step = bin * delta_dft;
-    BinSums sums;
-    double c[angle_batch];
-    double s[angle_batch];
-    for (int first = 0; first < ndps; first += angle_batch) {
-        const int count = std::min(angle_batch, ndps - first);
-        angle_values(step, first, count, c, s);
-        accumulate(sums, weights.data() + first, c, s, count);
+    const double* w = weights.data();
+    double dftr = 0;
+    double dfti = 0;
+    for (int k = 0; k < ndps; ++k) {
+        const double angle = step * k;
+        dftr = dftr + std::cos(angle) * w[k];
+        dfti = dfti - std::sin(angle) * w[k];
     }
-    return sums;
+    return {dftr, dfti};
 }
 
 BinTable::BinTable(int bin, int ndps)
