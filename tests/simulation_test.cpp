@@ -47,7 +47,12 @@ struct SimulationRun {
         Status st = recursion(s, memory.run);
         EXPECT_TRUE(st.ok()) << failure_text(st);
     }
-    std::string series() const { return memory.file(time_series_file); }
+    // The time series as the last simulation left it (a sequence simulation may still hold it
+    // in memory until the run closes its files).
+    std::string series() {
+        EXPECT_TRUE(write_unwritten_time_series(memory.run).ok());
+        return memory.file(time_series_file);
+    }
     std::string history(TextSink RunFiles::*file) { return text_of(memory.run.*file); }
 };
 
