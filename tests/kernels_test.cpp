@@ -217,9 +217,9 @@ TEST(ThreadCount, TakesTheSettingOrTheMachine) {
         int threads;
     };
     const Row rows[] = {
-        {nullptr, 15, 15}, {nullptr, 2, 2},  {nullptr, 0, 1},   {"", 15, 15},     {"1", 15, 1},
-        {"4", 2, 4},       {"0", 15, 15},    {"-3", 15, 15},    {"two", 15, 15},  {"4x", 15, 15},
-        {"100000", 15, max_threads}, {nullptr, 1000, max_threads}, {"99999999999999999999", 3, 3},
+        {nullptr, 15, 16}, {nullptr, 2, 3},  {nullptr, 0, 1},   {"", 15, 16},     {"1", 15, 1},
+        {"4", 2, 4},       {"0", 15, 16},    {"-3", 15, 16},    {"two", 15, 16},  {"4x", 15, 16},
+        {"100000", 15, max_threads}, {nullptr, 1000, max_threads}, {"99999999999999999999", 3, 4},
     };
     for (const Row& r : rows)
         EXPECT_EQ(thread_count(r.setting, r.cores), r.threads) << (r.setting ? r.setting : "unset") << ", " << r.cores;

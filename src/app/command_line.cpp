@@ -91,7 +91,9 @@ int thread_count(const char* setting, unsigned cores) {
         if (errno == 0 && *end == '\0' && n >= 1) return n > max_threads ? max_threads : static_cast<int>(n);
     }
     if (cores == 0) return 1;  // the machine does not say
-    return cores > static_cast<unsigned>(max_threads) ? max_threads : static_cast<int>(cores);
+    // The run's own thread mostly hands out work and writes the results in order, so by default
+    // every core gets a worker beside it: cores + 1 threads.
+    return cores >= static_cast<unsigned>(max_threads) ? max_threads : static_cast<int>(cores) + 1;
 }
 
 int run_command(const CommandLine& line) {

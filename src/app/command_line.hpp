@@ -24,7 +24,7 @@ struct ParseResult {
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
 // Threads for the analyses: the LFSIM_THREADS setting when it is a whole number from 1 on
-// (at most max_threads), otherwise the machine's cores.
+// (at most max_threads), otherwise one worker per core beside the run's own thread.
 inline constexpr int max_threads = 256;
 int thread_count(const char* setting, unsigned cores);
 

@@ -105,8 +105,9 @@ const HelpDocument& help_document() {
             {"Environment",
              {
                  {"LFSIM_THREADS",
-                  "number of threads for the analyses (default: the number of cores). The results "
-                  "do not depend on it."},
+                  "number of threads of a run, a whole number from 1 on (default: one worker per "
+                  "core beside the run's own thread, that is the number of cores plus one). The "
+                  "results do not depend on it."},
              }},
             {"Exit status",
              {
