@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "simulation/step_product.hpp"
+
 namespace lfsim {
 
 namespace {
@@ -112,12 +114,7 @@ StepProduct::StepProduct(const ModelState& s) : ND_(s.ND) {
     for (size_t r = 0; r < sparse.size(); r += 2) add_lists(sparse[r], r + 1 < sparse.size() ? sparse[r + 1] : -1, 0, -1);
 }
 
-double StepProduct::reference_row(const ModelState& s, int i) {
-    double sum = 0;
-    for (int j = 0; j < s.ND; ++j)
-        if (s.Q[i][j] != 0 || !std::isfinite(s.xc[j])) sum = sum + s.Q[i][j] * s.xc[j];
-    return sum;
-}
+double StepProduct::reference_row(const ModelState& s, int i) { return row_times_state(s.Q[i], s.xc, s.ND); }
 
 void StepProduct::apply(const ModelState& s, MassVector& out) const {
     if (drops_zeros_) {
