@@ -118,8 +118,9 @@ TEST_P(FastPaths, EveryOutputByteEqualsTheStraightforwardRun) {
     const std::string& shown = std::string(GetParam().file) == "stderr" ? expected.err : expected.files[GetParam().file];
     ASSERT_NE(shown.find(GetParam().evidence), std::string::npos) << GetParam().file;
 
-    // Eight threads leave workers for the top bins to be summed while the simulation runs.
-    for (int threads : {1, 2, 5, 8}) {
+    // Eight and sixteen threads leave workers for the bins to be summed while the simulation
+    // runs, in few groups of families and in many.
+    for (int threads : {1, 2, 5, 8, 16}) {
         RunSettings fast;
         fast.threads = threads;
         expect_same(expected, run_in_memory(inputs, fast), "fast path, " + std::to_string(threads) + " threads");

@@ -10,8 +10,11 @@
 
 #include "app/command_line.hpp"
 #include "model_fixture.hpp"
+#include "io/text_sink.hpp"
+#include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
 #include "spectrum/bin_spread.hpp"
+#include "spectrum/early_bins.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
@@ -208,6 +211,55 @@ TEST(BinSpread, StopsCleanlyWhenTheCallerTakesOnlySomeBins) {
     BinSpread bins(&pool, w, 50000, two_pi / 50000, 4000);
     BinSums first = bins.take(0);
     EXPECT_TRUE(same_bits(first.dfti, 0.0));
+}
+
+// A simulation's samples handed over step by step, with the band's families summed from the
+// feed meanwhile, against the serial sums of the samples as they read back. Odd sample counts
+// and bands whose top bin is no power of two test the ends of the families' halves.
+TEST(EarlyBins, GiveEveryBinTheSerialSumsOfTheFedSamples) {
+    struct Row {
+        int ndps;
+        int last_bin;
+        int workers;
+        int tasks;
+    };
+    const Row rows[] = {{20001, 400, 7, 2}, {20000, 333, 7, 5}, {4097, 1000, 3, 1}, {1, 40, 2, 1}, {3000, 1, 7, 4}};
+    Noise noise;
+    for (const Row& r : rows) {
+        WorkerPool pool(r.workers);
+        ModelState s = test::built_model(1);
+        s.n_rows = r.ndps;
+        StepAhead ahead(&pool, s, false);
+        EarlyBins early(&pool, ahead.feed(), r.ndps, r.last_bin, r.tasks);
+        for (int k = 0; k <= r.ndps; ++k) ahead.sample(k, 0.02 * noise.real() * (k % 7 == 0 ? 100 : 1));
+        TextSink text;
+        text.open_in_memory("dftv.txt");
+        std::vector<double> samples;
+        ahead.finish(text, samples);
+        early.spread(&pool, r.workers);
+        std::vector<double> w(static_cast<size_t>(r.ndps));
+        for (int k = 0; k < r.ndps; ++k) w[k] = 2 * samples[k] * pi / r.ndps;
+        for (int j = 0; j <= r.last_bin; ++j) {
+            BinSums got = early.take(j);
+            BinSums want = fourier_sums_reference(w, r.ndps, two_pi / r.ndps, j);
+            ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti))
+                << r.ndps << " samples, " << r.last_bin << " bins, bin " << j;
+        }
+    }
+}
+
+TEST(EarlyBins, StopCleanlyWhenTheRunMovesOnBeforeTakingThem) {
+    WorkerPool pool(7);
+    ModelState s = test::built_model(1);
+    s.n_rows = 50000;
+    StepAhead ahead(&pool, s, false);
+    EarlyBins early(&pool, ahead.feed(), s.n_rows, 4000, 3);
+    for (int k = 0; k <= s.n_rows; ++k) ahead.sample(k, 1e-3 * k);
+    TextSink text;
+    text.open_in_memory("dftv.txt");
+    std::vector<double> samples;
+    ahead.finish(text, samples);
+    EXPECT_TRUE(same_bits(early.take(1).dftr, early.take(1).dftr));
 }
 
 TEST(ThreadCount, TakesTheSettingOrTheMachine) {

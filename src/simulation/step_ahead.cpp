@@ -162,6 +162,11 @@ const double* SampleFeed::wait(int c) const {
     return s.back.data();
 }
 
+bool SampleFeed::complete() const {
+    const Shared& s = *shared_;
+    return s.chunks == 0 || s.text_done[s.chunks - 1].load(std::memory_order_acquire) != 0;
+}
+
 int SampleFeed::chunks() const { return shared_->chunks; }
 
 }  // namespace lfsim

@@ -27,6 +27,8 @@ class SampleFeed {
 public:
     // Samples [0, min(steps, (c+1)*chunk)) once they are ready; waits for them.
     const double* wait(int c) const;
+    // Whether every sample is ready (the simulation is over).
+    bool complete() const;
     int chunks() const;
 
 private:

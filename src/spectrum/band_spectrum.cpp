@@ -59,12 +59,12 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     s.progress = -1;
     s.hf = s.hf * s.t_window;
     const bool straightforward = run.settings.straightforward;
-    // The top bins may be under way since the simulation; the others are spread here.
+    // The bins may be under way since the simulation; if not, they are spread here.
     std::shared_ptr<EarlyBins> early = std::move(run.time_series.early_bins);
     if (early && (early->last_bin() != s.hf || early->ndps() != s.ndps)) early.reset();
-    const int spread_last = early ? early->first_bin() - 1 : s.hf;
+    if (early && run.workers()) early->spread(run.workers(), run.workers()->workers());
     std::optional<BinSpread> bins;
-    if (!straightforward) bins.emplace(run.workers(), weights, s.ndps, s.delta_dft, spread_last);
+    if (!straightforward && !early) bins.emplace(run.workers(), weights, s.ndps, s.delta_dft, s.hf);
     ProgressReport report(run.progress, "spectrum", s.hf + 1LL);
     for (int j = 0; j <= s.hf; ++j) {
         report.advance(j);
@@ -75,8 +75,8 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
             s.progress = 0;
         }
         BinSums sums = straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, j)
-                       : j <= spread_last ? bins->take(j)
-                                          : early->take(j);
+                       : early         ? early->take(j)
+                                       : bins->take(j);
         s.dftr = sums.dftr;
         s.dfti = sums.dfti;
         finish_bin(s);

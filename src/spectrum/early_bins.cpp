@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -10,67 +12,177 @@
 
 namespace lfsim {
 
+namespace {
+
+// Aligned so that threads working on neighbouring families never share a cache line.
+struct alignas(64) Family {
+    int root = 0;     // 0, or an odd bin
+    int levels = 0;   // its bins are root*2^i for i = 0..levels
+    double step = 0;  // root*delta_dft
+    std::vector<BinSums> sums;
+    long long streamed = 0;  // the root's angles below this are in the sums
+};
+
+}  // namespace
+
 struct EarlyBins::Shared {
     SampleFeed feed;
     const int ndps;
-    const int first_bin;
     const int last_bin;
-    const double delta_dft;
-    const int groups;
-    std::vector<BinSums> sums;
-    std::unique_ptr<std::atomic<int>[]> started;  // per group: claimed by a thread
-    std::unique_ptr<std::atomic<int>[]> done;     // per group: its sums are in
+    const int chunks;  // of the samples, as the feed hands them on
+    std::vector<Family> families;  // family 0 is bin 0, family f > 0 the root 2f - 1
+    int groups = 0;
+
+    std::vector<double> weights;                 // 2*s[k]*pi/ndps, chunk by chunk
+    std::unique_ptr<std::atomic<int>[]> formed;  // per chunk: 0 not yet, 1 being formed, 2 in
+
+    std::vector<BinSums> sums;  // per bin, once ready
+    std::unique_ptr<std::atomic<int>[]> ready;
+    // Per family: 0 streamed by its group, 1 free (the rest of its pass waits for a thread),
+    // 2 taken.
+    std::unique_ptr<std::atomic<int>[]> state;
+    std::atomic<int> next_group{0};
+    std::atomic<int> families_left{0};  // families not yet taken
+    std::atomic<unsigned> released{0};  // moves on when a group frees its families
     std::atomic<bool> cancelled{false};
+
     std::mutex mutex;
     std::condition_variable idle;
     int running = 0;
 
-    Shared(SampleFeed f, int n, int first, int last)
-        : feed(std::move(f)), ndps(n), first_bin(first), last_bin(last), delta_dft(two_pi / n),
-          groups((last - first + group) / group), sums(static_cast<size_t>(last - first + 1)),
-          started(new std::atomic<int>[static_cast<size_t>(groups)]),
-          done(new std::atomic<int>[static_cast<size_t>(groups)]) {
-        for (int g = 0; g < groups; ++g) {
-            started[g].store(0, std::memory_order_relaxed);
-            done[g].store(0, std::memory_order_relaxed);
+    Shared(SampleFeed f, int n, int last, int group_count)
+        : feed(std::move(f)), ndps(n), last_bin(last), chunks((n + step_chunk - 1) / step_chunk),
+          weights(static_cast<size_t>(n)), formed(new std::atomic<int>[static_cast<size_t>(std::max(1, chunks))]),
+          sums(static_cast<size_t>(last) + 1), ready(new std::atomic<int>[static_cast<size_t>(last) + 1]) {
+        const double delta_dft = two_pi / n;
+        families.push_back(Family{0, 0, 0 * delta_dft, {}});
+        for (int b = 1; b <= last; b += 2) {
+            int levels = 0;
+            while ((static_cast<long long>(b) << (levels + 1)) <= last) ++levels;
+            families.push_back(Family{b, levels, b * delta_dft, {}});
+        }
+        state.reset(new std::atomic<int>[families.size()]);
+        for (size_t f = 0; f < families.size(); ++f) {
+            families[f].sums.resize(static_cast<size_t>(families[f].levels) + 1);
+            state[f].store(0, std::memory_order_relaxed);
+        }
+        families_left.store(static_cast<int>(families.size()), std::memory_order_relaxed);
+        for (int c = 0; c < chunks; ++c) formed[c].store(0, std::memory_order_relaxed);
+        for (int j = 0; j <= last; ++j) ready[j].store(0, std::memory_order_relaxed);
+        groups = std::max(1, std::min(group_count, static_cast<int>(families.size())));
+    }
+
+    int first_family(int g) const { return static_cast<int>(static_cast<long long>(families.size()) * g / groups); }
+
+    // The weights of chunk c: formed by the first thread that needs them.
+    const double* weights_of(int c) {
+        if (formed[c].load(std::memory_order_acquire) != 2) {
+            int none = 0;
+            if (formed[c].compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
+                const double* wave = feed.wait(c);
+                const int end = std::min(ndps, (c + 1) * step_chunk);
+                // The sample weights 2*s[k]*pi/ndps, as sample_weights forms them.
+                for (int k = c * step_chunk; k < end; ++k) weights[k] = 2 * wave[k] * pi / ndps;
+                formed[c].store(2, std::memory_order_release);
+                formed[c].notify_all();
+            } else {
+                for (int state = formed[c].load(std::memory_order_acquire); state != 2;
+                     state = formed[c].load(std::memory_order_acquire))
+                    formed[c].wait(state, std::memory_order_acquire);
+            }
+        }
+        return weights.data();
+    }
+
+    // The root's angles t = u*2^s for u in [u_begin, u_end): at each, its cosine and sine go to
+    // the bins root*2^i (s <= i <= levels, 2^i dividing t) as their sample t/2^i. Segment 0
+    // (s = 0, u below ndps) is the streamed part; segment s > 0 (u from ceil(ndps/2)) carries
+    // the bins from level s up over their samples past the ones segment s - 1 gave them.
+    static void segment(Family& f, int s, long long u_begin, long long u_end, const double* w) {
+        // The running sums stay on this thread's stack meanwhile: the families' own sums may
+        // share cache lines with the sums of a family on another thread.
+        BinSums sums[64];
+        std::copy(f.sums.begin(), f.sums.end(), sums);
+        for (long long u = u_begin; u < u_end; ++u) {
+            const double angle = f.step * static_cast<double>(u << s);
+            const double c = std::cos(angle);
+            const double sn = std::sin(angle);
+            const int top = u == 0 ? f.levels : std::min(f.levels, s + std::countr_zero(static_cast<unsigned long long>(u)));
+            for (int i = s; i <= top; ++i) {
+                const double wj = w[u >> (i - s)];
+                sums[i].dftr = sums[i].dftr + c * wj;
+                sums[i].dfti = sums[i].dfti - sn * wj;
+            }
+        }
+        std::copy(sums, sums + f.sums.size(), f.sums.begin());
+    }
+
+    void publish(const Family& f, int level) {
+        const int bin = f.root == 0 ? 0 : f.root << level;
+        sums[bin] = f.sums[level];
+        ready[bin].store(1, std::memory_order_release);
+        ready[bin].notify_all();
+    }
+
+    // Segment 0 of the group's families, chunk by chunk as the samples come. Once they are
+    // all in, the families go free one by one: any thread may then take one and finish it.
+    void stream_group(int g) {
+        const int first = first_family(g);
+        const int end = first_family(g + 1);
+        for (int c = 0; c < chunks && !feed.complete(); ++c) {
+            if (cancelled.load(std::memory_order_relaxed)) return;
+            const double* w = weights_of(c);
+            const long long u_begin = static_cast<long long>(c) * step_chunk;
+            const long long u_end = std::min<long long>(ndps, u_begin + step_chunk);
+            for (int f = first; f < end; ++f) {
+                segment(families[f], 0, u_begin, u_end, w);
+                families[f].streamed = u_end;
+            }
+        }
+        for (int f = first; f < end; ++f) state[f].store(1, std::memory_order_release);
+        released.fetch_add(1, std::memory_order_acq_rel);
+        released.notify_all();
+    }
+
+    // The rest of a family's pass: segment 0 from where the stream left it, then the upper
+    // halves of the doubled bins, level after level.
+    void finish_family(int f) {
+        Family& fam = families[f];
+        for (int c = static_cast<int>(fam.streamed / step_chunk); c < chunks; ++c) {
+            if (cancelled.load(std::memory_order_relaxed)) return;
+            const double* w = weights_of(c);
+            const long long u_end = std::min<long long>(ndps, (c + 1LL) * step_chunk);
+            segment(fam, 0, fam.streamed, u_end, w);
+            fam.streamed = u_end;
+        }
+        publish(fam, 0);
+        const double* w = weights.data();
+        for (int s = 1; s <= fam.levels; ++s) {
+            if (cancelled.load(std::memory_order_relaxed)) return;
+            segment(fam, s, (ndps + 1) / 2, ndps, w);
+            publish(fam, s);
         }
     }
 
-    // The bins of group g, from the top of the band down.
-    int top_of(int g) const { return last_bin - g * group; }
-    int bottom_of(int g) const { return std::max(first_bin, top_of(g) - group + 1); }
-
-    void sum_group(int g) {
-        const int top = top_of(g);
-        const int bottom = bottom_of(g);
-        const int count = top - bottom + 1;
-        BinSums acc[group];
-        double steps[group];
-        for (int b = 0; b < count; ++b) steps[b] = (bottom + b) * delta_dft;
-        double w[step_chunk];
-        double c[step_chunk];
-        double s[step_chunk];
-        for (int chunk = 0; chunk * step_chunk < ndps; ++chunk) {
-            const int first = chunk * step_chunk;
-            const int n = std::min(step_chunk, ndps - first);
-            const double* wave = feed.wait(chunk) + first;
-            // The sample weights 2*s[k]*pi/ndps, as sample_weights forms them.
-            for (int k = 0; k < n; ++k) w[k] = 2 * wave[k] * pi / ndps;
-            for (int b = 0; b < count; ++b)
-                for (int t = 0; t < n; t += angle_batch) {
-                    const int m = std::min(angle_batch, n - t);
-                    angle_values(steps[b], first + t, m, c, s);
-                    accumulate(acc[b], w + t, c, s, m);
-                }
-        }
-        for (int b = 0; b < count; ++b) sums[bottom + b - first_bin] = acc[b];
-        done[g].store(1, std::memory_order_release);
-        done[g].notify_all();
+    bool claim_group() {
+        const int g = next_group.fetch_add(1, std::memory_order_acq_rel);
+        if (g >= groups) return false;
+        stream_group(g);
+        return true;
     }
 
-    bool claim(int g) {
-        int expected = 0;
-        return started[g].compare_exchange_strong(expected, 1);
+    // Takes the free family with the most levels (the lowest root), if any.
+    bool claim_family() {
+        for (size_t f = 0; f < families.size(); ++f) {
+            int free = 1;
+            if (state[f].load(std::memory_order_acquire) == 1 &&
+                state[f].compare_exchange_strong(free, 2, std::memory_order_acq_rel)) {
+                families_left.fetch_sub(1, std::memory_order_acq_rel);
+                finish_family(static_cast<int>(f));
+                return true;
+            }
+        }
+        return false;
     }
 
     void work() {
@@ -79,47 +191,60 @@ struct EarlyBins::Shared {
             if (cancelled.load()) return;
             ++running;
         }
-        for (int g = 0; g < groups && !cancelled.load(); ++g)
-            if (claim(g)) sum_group(g);
+        while (!cancelled.load(std::memory_order_relaxed) && claim_group()) {
+        }
+        while (!cancelled.load(std::memory_order_relaxed) && families_left.load(std::memory_order_acquire) > 0) {
+            const unsigned seen = released.load(std::memory_order_acquire);
+            if (claim_family()) continue;
+            if (seen >= static_cast<unsigned>(groups)) break;  // every family is free: all are taken
+            // The families left come free with groups still streaming.
+            released.wait(seen, std::memory_order_acquire);
+        }
         std::lock_guard<std::mutex> lock(mutex);
         if (--running == 0) idle.notify_all();
     }
 };
 
-EarlyBins::EarlyBins(WorkerPool* pool, SampleFeed feed, int ndps, int first_bin, int last_bin, int tasks)
-    : shared_(std::make_shared<Shared>(std::move(feed), ndps, first_bin, last_bin)) {
-    for (int t = 0; t < tasks; ++t) pool->submit([shared = shared_] { shared->work(); });
+EarlyBins::EarlyBins(WorkerPool* pool, SampleFeed feed, int ndps, int last_bin, int tasks)
+    : shared_(std::make_shared<Shared>(std::move(feed), ndps, last_bin, tasks)) {
+    for (int t = 0; t < shared_->groups; ++t) pool->submit([shared = shared_] { shared->work(); });
 }
 
 EarlyBins::~EarlyBins() {
     Shared& s = *shared_;
     s.cancelled.store(true);
+    // A task waiting for a group to free its families wakes to see it.
+    s.released.fetch_add(1);
+    s.released.notify_all();
     std::unique_lock<std::mutex> lock(s.mutex);
     s.idle.wait(lock, [&s] { return s.running == 0; });
 }
 
-int EarlyBins::first_bin() const { return shared_->first_bin; }
 int EarlyBins::last_bin() const { return shared_->last_bin; }
 int EarlyBins::ndps() const { return shared_->ndps; }
 
+void EarlyBins::spread(WorkerPool* pool, int tasks) {
+    if (!pool) return;
+    for (int t = 0; t < tasks; ++t) pool->submit([shared = shared_] { shared->work(); });
+}
+
 BinSums EarlyBins::take(int j) {
     Shared& s = *shared_;
-    const int g = (s.last_bin - j) / group;
-    if (s.claim(g)) s.sum_group(g);
-    while (s.done[g].load(std::memory_order_acquire) == 0) s.done[g].wait(0, std::memory_order_acquire);
-    return s.sums[j - s.first_bin];
+    while (s.ready[j].load(std::memory_order_acquire) == 0) {
+        if (s.claim_group() || s.claim_family()) continue;
+        s.ready[j].wait(0, std::memory_order_acquire);
+    }
+    return s.sums[j];
 }
 
 std::shared_ptr<EarlyBins> start_early_bins(WorkerPool* pool, const ModelState& s, SampleFeed feed) {
     // Worth it only with workers beyond the simulation's helper and the history rows.
-    constexpr int kept_free = 4;
+    constexpr int kept_free = 5;
     if (!pool || pool->workers() <= kept_free) return nullptr;
     const int ndps = s.n_rows;
     const int last = band_last_bin(ndps, read_back_fixed6(s.delta));
     if (last < 1) return nullptr;
-    const int first = last / 2 + 1;  // 2*first > last: the ends of their families
-    const int tasks = std::min(pool->workers() - kept_free, (last - first + EarlyBins::group) / EarlyBins::group);
-    return std::make_shared<EarlyBins>(pool, std::move(feed), ndps, first, last, tasks);
+    return std::make_shared<EarlyBins>(pool, std::move(feed), ndps, last, pool->workers() - kept_free);
 }
 
 }  // namespace lfsim
