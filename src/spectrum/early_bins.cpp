@@ -100,8 +100,9 @@ struct EarlyBins::Shared {
     // the bins from level s up over their samples past the ones segment s - 1 gave them.
     static void segment(Family& f, int s, long long u_begin, long long u_end, const double* w) {
         // The running sums stay on this thread's stack meanwhile: the families' own sums may
-        // share cache lines with the sums of a family on another thread.
-        BinSums sums[64];
+        // share cache lines with the sums of a family on another thread. A family has at most
+        // 31 bins, the band's last bin being an int.
+        BinSums sums[32];
         std::copy(f.sums.begin(), f.sums.end(), sums);
         for (long long u = u_begin; u < u_end; ++u) {
             const double angle = f.step * static_cast<double>(u << s);
