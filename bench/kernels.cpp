@@ -15,7 +15,7 @@
 #include "model_fixture.hpp"
 #include "simulation/recursion.hpp"
 #include "simulation/step_kernel.hpp"
-#include "spectrum/bin_spread.hpp"
+#include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
@@ -44,12 +44,12 @@ void BM_FourierBin(benchmark::State& state) {
 BENCHMARK(BM_FourierBin<fourier_sums>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourierBin<fourier_sums_reference>)->Unit(benchmark::kMillisecond);
 
-// The whole band of 401 bins on one thread, in doubling families that reuse half their
+// The whole band of 401 bins on one thread, in doubling families that share a quarter of their
 // cosines and sines: compare with 401 times the bin above.
 void BM_FourierBandInFamilies(benchmark::State& state) {
     std::vector<double> w = weights(band_samples);
     for (auto _ : state) {
-        BinSpread bins(nullptr, w, band_samples, two_pi / band_samples, 400);
+        BandFamilies bins(nullptr, w, band_samples, 400);
         for (int j = 0; j <= 400; ++j) benchmark::DoNotOptimize(bins.take(j));
     }
     state.SetItemsProcessed(state.iterations() * 401LL * band_samples);

@@ -13,8 +13,7 @@
 #include "io/text_sink.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
-#include "spectrum/bin_spread.hpp"
-#include "spectrum/early_bins.hpp"
+#include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
@@ -165,50 +164,32 @@ TEST(BinTable, GivesTheSerialSumsHoweverItsChunksWereFilled) {
     }
 }
 
-TEST(BinSpread, GivesEveryBinTheSerialSumsWithAnyNumberOfThreads) {
+TEST(BandFamilies, GiveEveryBinTheSerialSumsWithAnyNumberOfThreads) {
     Noise noise;
+    // Odd and even sample counts, bands whose top bin is and is not a power of two.
     for (int ndps : {2000, 2001, 1}) {
         std::vector<double> w = random_weights(noise, ndps);
         const double delta_dft = two_pi / ndps;
-        const int last = 400;
-        const long long one_table = (ndps + 1) / 2 * 2 * 8;
-        // Budgets for no family table, for one, and the default (tables for all).
-        for (long long budget : {0LL, one_table, BinSpread::default_table_budget}) {
+        for (int last : {400, 333}) {
             for (int threads : {1, 2, 3, 8, 64}) {
                 WorkerPool pool(threads - 1);
-                BinSpread bins(&pool, w, ndps, delta_dft, last, budget);
+                BandFamilies bins(&pool, w, ndps, last);
                 for (int j = 0; j <= last; ++j) {
                     BinSums got = bins.take(j);
                     BinSums want = fourier_sums_reference(w, ndps, delta_dft, j);
                     ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti))
-                        << ndps << " samples, budget " << budget << ", " << threads << " threads, bin " << j;
+                        << ndps << " samples, " << last << " bins, " << threads << " threads, bin " << j;
                 }
             }
         }
     }
 }
 
-TEST(BinSpread, FamilyTableGivesTheDoubledBinsBitForBit) {
-    // The whole family 3, 6, ..., 384 from one table, each against its own serial sum.
-    Noise noise;
-    const int ndps = 30721;
-    std::vector<double> w = random_weights(noise, ndps);
-    const double delta_dft = two_pi / ndps;
-    FamilyTable table(ndps);
-    int reused = 0;
-    for (int b = 3; b <= 400; b *= 2) {
-        BinSums got = family_bin_sums(w, ndps, delta_dft, b, table, reused, 2 * b <= 400);
-        BinSums want = fourier_sums_reference(w, ndps, delta_dft, b);
-        ASSERT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti)) << "bin " << b;
-        reused = (ndps + 1) / 2;
-    }
-}
-
-TEST(BinSpread, StopsCleanlyWhenTheCallerTakesOnlySomeBins) {
+TEST(BandFamilies, StopCleanlyWhenTheCallerTakesOnlySomeBins) {
     Noise noise;
     std::vector<double> w = random_weights(noise, 50000);
     WorkerPool pool(3);
-    BinSpread bins(&pool, w, 50000, two_pi / 50000, 4000);
+    BandFamilies bins(&pool, w, 50000, 4000);
     BinSums first = bins.take(0);
     EXPECT_TRUE(same_bits(first.dfti, 0.0));
 }
@@ -216,7 +197,7 @@ TEST(BinSpread, StopsCleanlyWhenTheCallerTakesOnlySomeBins) {
 // A simulation's samples handed over step by step, with the band's families summed from the
 // feed meanwhile, against the serial sums of the samples as they read back. Odd sample counts
 // and bands whose top bin is no power of two test the ends of the families' halves.
-TEST(EarlyBins, GiveEveryBinTheSerialSumsOfTheFedSamples) {
+TEST(BandFamilies, GiveEveryBinTheSerialSumsOfTheSamplesFedDuringTheSimulation) {
     struct Row {
         int ndps;
         int last_bin;
@@ -230,7 +211,7 @@ TEST(EarlyBins, GiveEveryBinTheSerialSumsOfTheFedSamples) {
         ModelState s = test::built_model(1);
         s.n_rows = r.ndps;
         StepAhead ahead(&pool, s, false);
-        EarlyBins early(&pool, ahead.feed(), r.ndps, r.last_bin, r.tasks);
+        BandFamilies early(&pool, ahead.feed(), r.ndps, r.last_bin, r.tasks);
         for (int k = 0; k <= r.ndps; ++k) ahead.sample(k, 0.02 * noise.real() * (k % 7 == 0 ? 100 : 1));
         TextSink text;
         text.open_in_memory("dftv.txt");
@@ -248,12 +229,12 @@ TEST(EarlyBins, GiveEveryBinTheSerialSumsOfTheFedSamples) {
     }
 }
 
-TEST(EarlyBins, StopCleanlyWhenTheRunMovesOnBeforeTakingThem) {
+TEST(BandFamilies, StopCleanlyWhenTheRunMovesOnBeforeTakingTheFedBins) {
     WorkerPool pool(7);
     ModelState s = test::built_model(1);
     s.n_rows = 50000;
     StepAhead ahead(&pool, s, false);
-    EarlyBins early(&pool, ahead.feed(), s.n_rows, 4000, 3);
+    BandFamilies early(&pool, ahead.feed(), s.n_rows, 4000, 3);
     for (int k = 0; k <= s.n_rows; ++k) ahead.sample(k, 1e-3 * k);
     TextSink text;
     text.open_in_memory("dftv.txt");

@@ -11,7 +11,7 @@
 #include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 #include "spectrum/band_spectrum.hpp"
-#include "spectrum/early_bins.hpp"
+#include "spectrum/band_families.hpp"
 #include "spectrum/frequency_sequence.hpp"
 #include "spectrum/step_warnings.hpp"
 
@@ -57,7 +57,7 @@ constexpr TextSink RunFiles::*close_order[] = {
 };
 
 Status close_outputs(RunFiles& run) {
-    run.time_series.early_bins.reset();
+    run.time_series.band_families.reset();
     run.history_blocks.finish();
     Status first = write_unwritten_time_series(run);
     for (auto sink : close_order) {

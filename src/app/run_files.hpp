@@ -25,7 +25,7 @@ struct RunSettings {
     bool straightforward = false;
 };
 
-class EarlyBins;
+class BandFamilies;
 class BinTable;
 
 // What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
@@ -34,8 +34,8 @@ struct TimeSeriesCopy {
     int n_rows = 0;
     double delta = 0;             // the step as read back
     std::vector<double> samples;  // n_rows + 1 velocity sums as read back
-    // Bins of the band spectrum summed while the simulation ran, if any.
-    std::shared_ptr<EarlyBins> early_bins;
+    // The bins of the band spectrum, under way since the simulation started, if any.
+    std::shared_ptr<BandFamilies> band_families;
     // The cosines and sines of the sequence frequency, formed while the simulation ran, if any.
     std::shared_ptr<BinTable> point_table;
     // "dftv.txt" as the last simulation wrote it, when that was only in memory.

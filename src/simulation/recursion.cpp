@@ -8,7 +8,7 @@
 #include "simulation/history_files.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
-#include "spectrum/early_bins.hpp"
+#include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
@@ -81,8 +81,8 @@ void simulate_fast(ModelState& s, RunFiles& run, TextSink& dft_v) {
     StepAhead ahead(run.workers(), s, forces_ahead, std::move(side_work));
     std::optional<HistoryBlocks> history;
     if (s.seqsw != 1 && run.workers()) history.emplace(s, run);
-    // A band analysis follows: its top bins can be summed as the samples come.
-    if (s.seqsw != 1) run.time_series.early_bins = start_early_bins(run.workers(), s, ahead.feed());
+    // A band analysis follows: its bins can be summed as the samples come.
+    if (s.seqsw != 1) run.time_series.band_families = start_band_families(run.workers(), s, ahead.feed());
 
     ProgressReport report(s.seqsw == 1 ? nullptr : run.progress, "simulation", s.n_rows + 1LL);
     for (int k = 0; k <= s.n_rows; ++k) {
@@ -126,7 +126,7 @@ Status recursion(ModelState& s, RunFiles& run) {
     if (s.seqsw == 0) run.console.write("RECURSION PROCESS HAS BEGUN.\n");
 
     TimeSeriesCopy& series = run.time_series;
-    series.early_bins.reset();  // done with before the samples they read are replaced
+    series.band_families.reset();  // done with before the samples they read are replaced
     series.point_table.reset();
     series.n_rows = s.n_rows;
     series.delta = read_back_fixed6(s.delta);

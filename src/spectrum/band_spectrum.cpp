@@ -1,10 +1,8 @@
 #include "spectrum/band_spectrum.hpp"
 
-#include <optional>
 #include <vector>
 
-#include "spectrum/bin_spread.hpp"
-#include "spectrum/early_bins.hpp"
+#include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
@@ -60,11 +58,10 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     s.hf = s.hf * s.t_window;
     const bool straightforward = run.settings.straightforward;
     // The bins may be under way since the simulation; if not, they are spread here.
-    std::shared_ptr<EarlyBins> early = std::move(run.time_series.early_bins);
-    if (early && (early->last_bin() != s.hf || early->ndps() != s.ndps)) early.reset();
-    if (early && run.workers()) early->spread(run.workers(), run.workers()->workers());
-    std::optional<BinSpread> bins;
-    if (!straightforward && !early) bins.emplace(run.workers(), weights, s.ndps, s.delta_dft, s.hf);
+    std::shared_ptr<BandFamilies> bins = std::move(run.time_series.band_families);
+    if (bins && (bins->last_bin() != s.hf || bins->ndps() != s.ndps)) bins.reset();
+    if (bins) bins->spread(run.workers(), run.workers()->workers());
+    else if (!straightforward) bins = std::make_shared<BandFamilies>(run.workers(), weights, s.ndps, s.hf);
     ProgressReport report(run.progress, "spectrum", s.hf + 1LL);
     for (int j = 0; j <= s.hf; ++j) {
         report.advance(j);
@@ -74,9 +71,7 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
             run.console.put("%d of %d steps done.\n", {j, s.hf});
             s.progress = 0;
         }
-        BinSums sums = straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, j)
-                       : early         ? early->take(j)
-                                       : bins->take(j);
+        BinSums sums = straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, j) : bins->take(j);
         s.dftr = sums.dftr;
         s.dfti = sums.dfti;
         finish_bin(s);

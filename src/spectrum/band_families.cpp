@@ -1,4 +1,4 @@
-#include "spectrum/early_bins.hpp"
+#include "spectrum/band_families.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -14,19 +14,21 @@ namespace lfsim {
 
 namespace {
 
-// Aligned so that threads working on neighbouring families never share a cache line.
+// Aligned, with its sums inside, so that threads working on neighbouring families never share
+// a cache line. A family has at most 31 bins, the band's last bin being an int.
 struct alignas(64) Family {
     int root = 0;     // 0, or an odd bin
     int levels = 0;   // its bins are root*2^i for i = 0..levels
     double step = 0;  // root*delta_dft
-    std::vector<BinSums> sums;
     long long streamed = 0;  // the root's angles below this are in the sums
+    BinSums sums[32];
 };
 
 }  // namespace
 
-struct EarlyBins::Shared {
-    SampleFeed feed;
+struct BandFamilies::Shared {
+    SampleFeed feed;  // none when the weights come whole
+    const bool fed;
     const int ndps;
     const int last_bin;
     const int chunks;  // of the samples, as the feed hands them on
@@ -50,27 +52,37 @@ struct EarlyBins::Shared {
     std::condition_variable idle;
     int running = 0;
 
-    Shared(SampleFeed f, int n, int last, int group_count)
-        : feed(std::move(f)), ndps(n), last_bin(last), chunks((n + step_chunk - 1) / step_chunk),
+    Shared(SampleFeed f, bool from_feed, int n, int last, int group_count)
+        : feed(std::move(f)), fed(from_feed), ndps(n), last_bin(last), chunks((n + step_chunk - 1) / step_chunk),
           weights(static_cast<size_t>(n)), formed(new std::atomic<int>[static_cast<size_t>(std::max(1, chunks))]),
           sums(static_cast<size_t>(last) + 1), ready(new std::atomic<int>[static_cast<size_t>(last) + 1]) {
         const double delta_dft = two_pi / n;
-        families.push_back(Family{0, 0, 0 * delta_dft, {}});
+        families.emplace_back();
+        families.back().step = 0 * delta_dft;
         for (int b = 1; b <= last; b += 2) {
             int levels = 0;
             while ((static_cast<long long>(b) << (levels + 1)) <= last) ++levels;
-            families.push_back(Family{b, levels, b * delta_dft, {}});
+            Family& fam = families.emplace_back();
+            fam.root = b;
+            fam.levels = levels;
+            fam.step = b * delta_dft;
         }
         state.reset(new std::atomic<int>[families.size()]);
-        for (size_t f = 0; f < families.size(); ++f) {
-            families[f].sums.resize(static_cast<size_t>(families[f].levels) + 1);
-            state[f].store(0, std::memory_order_relaxed);
-        }
+        for (size_t f = 0; f < families.size(); ++f) state[f].store(0, std::memory_order_relaxed);
         families_left.store(static_cast<int>(families.size()), std::memory_order_relaxed);
         for (int c = 0; c < chunks; ++c) formed[c].store(0, std::memory_order_relaxed);
         for (int j = 0; j <= last; ++j) ready[j].store(0, std::memory_order_relaxed);
-        groups = std::max(1, std::min(group_count, static_cast<int>(families.size())));
+        groups = fed ? std::max(1, std::min(group_count, static_cast<int>(families.size()))) : 0;
     }
+
+    // The weights whole: every family is free from the start.
+    void take_weights(const std::vector<double>& w) {
+        std::copy(w.begin(), w.begin() + ndps, weights.begin());
+        for (int c = 0; c < chunks; ++c) formed[c].store(2, std::memory_order_relaxed);
+        for (size_t f = 0; f < families.size(); ++f) state[f].store(1, std::memory_order_relaxed);
+    }
+
+    bool samples_complete() const { return !fed || feed.complete(); }
 
     int first_family(int g) const { return static_cast<int>(static_cast<long long>(families.size()) * g / groups); }
 
@@ -94,28 +106,36 @@ struct EarlyBins::Shared {
         return weights.data();
     }
 
-    // The root's angles t = u*2^s for u in [u_begin, u_end): at each, its cosine and sine go to
+    // The root's angles t = u*2^s for u in [u_begin, u_end): the cosine and sine of each go to
     // the bins root*2^i (s <= i <= levels, 2^i dividing t) as their sample t/2^i. Segment 0
-    // (s = 0, u below ndps) is the streamed part; segment s > 0 (u from ceil(ndps/2)) carries
-    // the bins from level s up over their samples past the ones segment s - 1 gave them.
+    // (s = 0, u below ndps) starts every bin of the family; segment s > 0 (u from ceil(ndps/2))
+    // carries the bins from level s up over their samples past the ones segment s - 1 gave
+    // them. The angles go in batches, each bin's sums then run over the batch in order.
     static void segment(Family& f, int s, long long u_begin, long long u_end, const double* w) {
-        // The running sums stay on this thread's stack meanwhile: the families' own sums may
-        // share cache lines with the sums of a family on another thread. A family has at most
-        // 31 bins, the band's last bin being an int.
-        BinSums sums[32];
-        std::copy(f.sums.begin(), f.sums.end(), sums);
-        for (long long u = u_begin; u < u_end; ++u) {
-            const double angle = f.step * static_cast<double>(u << s);
-            const double c = std::cos(angle);
-            const double sn = std::sin(angle);
-            const int top = u == 0 ? f.levels : std::min(f.levels, s + std::countr_zero(static_cast<unsigned long long>(u)));
-            for (int i = s; i <= top; ++i) {
-                const double wj = w[u >> (i - s)];
-                sums[i].dftr = sums[i].dftr + c * wj;
-                sums[i].dfti = sums[i].dfti - sn * wj;
+        double c[angle_batch];
+        double sn[angle_batch];
+        for (long long first = u_begin; first < u_end; first += angle_batch) {
+            const int count = static_cast<int>(std::min<long long>(angle_batch, u_end - first));
+            for (int t = 0; t < count; ++t) {
+                // As the serial sum groups it: (bin * delta_dft) * k, here (root * delta_dft) * t.
+                const double angle = f.step * static_cast<double>((first + t) << s);
+                c[t] = std::cos(angle);
+                sn[t] = std::sin(angle);
+            }
+            for (int i = s; i <= f.levels; ++i) {
+                // Level i takes every 2^(i-s)-th angle of the segment, as its sample u / 2^(i-s).
+                const int shift = i - s;
+                const long long every = 1LL << shift;
+                double dftr = f.sums[i].dftr;
+                double dfti = f.sums[i].dfti;
+                for (long long u = (first + every - 1) >> shift << shift; u < first + count; u += every) {
+                    const double wj = w[u >> shift];
+                    dftr = dftr + c[u - first] * wj;
+                    dfti = dfti - sn[u - first] * wj;
+                }
+                f.sums[i] = {dftr, dfti};
             }
         }
-        std::copy(sums, sums + f.sums.size(), f.sums.begin());
     }
 
     void publish(const Family& f, int level) {
@@ -130,7 +150,7 @@ struct EarlyBins::Shared {
     void stream_group(int g) {
         const int first = first_family(g);
         const int end = first_family(g + 1);
-        for (int c = 0; c < chunks && !feed.complete(); ++c) {
+        for (int c = 0; c < chunks && !samples_complete(); ++c) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             const double* w = weights_of(c);
             const long long u_begin = static_cast<long long>(c) * step_chunk;
@@ -206,12 +226,20 @@ struct EarlyBins::Shared {
     }
 };
 
-EarlyBins::EarlyBins(WorkerPool* pool, SampleFeed feed, int ndps, int last_bin, int tasks)
-    : shared_(std::make_shared<Shared>(std::move(feed), ndps, last_bin, tasks)) {
+BandFamilies::BandFamilies(WorkerPool* pool, SampleFeed feed, int ndps, int last_bin, int tasks)
+    : shared_(std::make_shared<Shared>(std::move(feed), true, ndps, last_bin, tasks)) {
     for (int t = 0; t < shared_->groups; ++t) pool->submit([shared = shared_] { shared->work(); });
 }
 
-EarlyBins::~EarlyBins() {
+BandFamilies::BandFamilies(WorkerPool* pool, const std::vector<double>& weights, int ndps, int last_bin)
+    : shared_(std::make_shared<Shared>(SampleFeed(), false, ndps, last_bin, 0)) {
+    shared_->take_weights(weights);
+    if (!pool) return;
+    const int tasks = std::min(pool->workers(), static_cast<int>(shared_->families.size()));
+    for (int t = 0; t < tasks; ++t) pool->submit([shared = shared_] { shared->work(); });
+}
+
+BandFamilies::~BandFamilies() {
     Shared& s = *shared_;
     s.cancelled.store(true);
     // A task waiting for a group to free its families wakes to see it.
@@ -221,15 +249,15 @@ EarlyBins::~EarlyBins() {
     s.idle.wait(lock, [&s] { return s.running == 0; });
 }
 
-int EarlyBins::last_bin() const { return shared_->last_bin; }
-int EarlyBins::ndps() const { return shared_->ndps; }
+int BandFamilies::last_bin() const { return shared_->last_bin; }
+int BandFamilies::ndps() const { return shared_->ndps; }
 
-void EarlyBins::spread(WorkerPool* pool, int tasks) {
+void BandFamilies::spread(WorkerPool* pool, int tasks) {
     if (!pool) return;
     for (int t = 0; t < tasks; ++t) pool->submit([shared = shared_] { shared->work(); });
 }
 
-BinSums EarlyBins::take(int j) {
+BinSums BandFamilies::take(int j) {
     Shared& s = *shared_;
     while (s.ready[j].load(std::memory_order_acquire) == 0) {
         if (s.claim_group() || s.claim_family()) continue;
@@ -238,14 +266,14 @@ BinSums EarlyBins::take(int j) {
     return s.sums[j];
 }
 
-std::shared_ptr<EarlyBins> start_early_bins(WorkerPool* pool, const ModelState& s, SampleFeed feed) {
+std::shared_ptr<BandFamilies> start_band_families(WorkerPool* pool, const ModelState& s, SampleFeed feed) {
     // Worth it only with workers beyond the simulation's helper and the history rows.
     constexpr int kept_free = 5;
     if (!pool || pool->workers() <= kept_free) return nullptr;
     const int ndps = s.n_rows;
     const int last = band_last_bin(ndps, read_back_fixed6(s.delta));
     if (last < 1) return nullptr;
-    return std::make_shared<EarlyBins>(pool, std::move(feed), ndps, last, pool->workers() - kept_free);
+    return std::make_shared<BandFamilies>(pool, std::move(feed), ndps, last, pool->workers() - kept_free);
 }
 
 }  // namespace lfsim
