@@ -98,9 +98,9 @@ struct BandFamilies::Shared {
                 formed[c].store(2, std::memory_order_release);
                 formed[c].notify_all();
             } else {
-                for (int state = formed[c].load(std::memory_order_acquire); state != 2;
-                     state = formed[c].load(std::memory_order_acquire))
-                    formed[c].wait(state, std::memory_order_acquire);
+                for (int now = formed[c].load(std::memory_order_acquire); now != 2;
+                     now = formed[c].load(std::memory_order_acquire))
+                    formed[c].wait(now, std::memory_order_acquire);
             }
         }
         return weights.data();
@@ -267,7 +267,8 @@ BinSums BandFamilies::take(int j) {
 }
 
 std::shared_ptr<BandFamilies> start_band_families(WorkerPool* pool, const ModelState& s, SampleFeed feed) {
-    // Worth it only with workers beyond the simulation's helper and the history rows.
+    // Worth it only with workers beyond the simulation's helper and the history rows; one more
+    // is left idle so that the stepping thread, the one that sets the pace, keeps a core.
     constexpr int kept_free = 5;
     if (!pool || pool->workers() <= kept_free) return nullptr;
     const int ndps = s.n_rows;
