@@ -218,8 +218,8 @@ TEST(BandFamilies, GiveEveryBinTheSerialSumsOfTheSamplesFedDuringTheSimulation) 
         std::vector<double> samples;
         ahead.finish(text, samples);
         early.spread(&pool, r.workers);
-        std::vector<double> w(static_cast<size_t>(r.ndps));
-        for (int k = 0; k < r.ndps; ++k) w[k] = 2 * samples[k] * pi / r.ndps;
+        s.ndps = r.ndps;
+        const std::vector<double> w = sample_weights(s, samples);
         for (int j = 0; j <= r.last_bin; ++j) {
             BinSums got = early.take(j);
             BinSums want = fourier_sums_reference(w, r.ndps, two_pi / r.ndps, j);
@@ -240,7 +240,11 @@ TEST(BandFamilies, StopCleanlyWhenTheRunMovesOnBeforeTakingTheFedBins) {
     text.open_in_memory("dftv.txt");
     std::vector<double> samples;
     ahead.finish(text, samples);
-    EXPECT_TRUE(same_bits(early.take(1).dftr, early.take(1).dftr));
+    // One bin taken of 4001; the rest are dropped when the families go.
+    s.ndps = s.n_rows;
+    BinSums got = early.take(1);
+    BinSums want = fourier_sums_reference(sample_weights(s, samples), s.ndps, two_pi / s.ndps, 1);
+    EXPECT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti));
 }
 
 TEST(ThreadCount, TakesTheSettingOrTheMachine) {

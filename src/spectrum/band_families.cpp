@@ -93,8 +93,7 @@ struct BandFamilies::Shared {
             if (formed[c].compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
                 const double* wave = feed.wait(c);
                 const int end = std::min(ndps, (c + 1) * step_chunk);
-                // The sample weights 2*s[k]*pi/ndps, as sample_weights forms them.
-                for (int k = c * step_chunk; k < end; ++k) weights[k] = 2 * wave[k] * pi / ndps;
+                for (int k = c * step_chunk; k < end; ++k) weights[k] = sample_weight(wave[k], ndps);
                 formed[c].store(2, std::memory_order_release);
                 formed[c].notify_all();
             } else {

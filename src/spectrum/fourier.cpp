@@ -83,7 +83,7 @@ Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
 
 std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave) {
     std::vector<double> w(static_cast<size_t>(s.ndps));
-    for (int k = 0; k < s.ndps; ++k) w[k] = 2 * wave[k] * pi / s.ndps;
+    for (int k = 0; k < s.ndps; ++k) w[k] = sample_weight(wave[k], s.ndps);
     return w;
 }
 

@@ -42,6 +42,8 @@ void set_window(ModelState& s);
 int band_last_bin(int ndps, double delta);
 // Sample weights 2*s[k]*pi/ndps of the Fourier sums.
 std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave);
+// One of them, for work that takes the samples a chunk at a time.
+inline double sample_weight(double sample, int ndps) { return 2 * sample * pi / ndps; }
 
 struct BinSums {
     double dftr = 0;
