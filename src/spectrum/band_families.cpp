@@ -115,11 +115,15 @@ struct BandFamilies::Shared {
         double sn[angle_batch];
         for (long long first = u_begin; first < u_end; first += angle_batch) {
             const int count = static_cast<int>(std::min<long long>(angle_batch, u_end - first));
-            for (int t = 0; t < count; ++t) {
-                // As the serial sum groups it: (bin * delta_dft) * k, here (root * delta_dft) * t.
-                const double angle = f.step * static_cast<double>((first + t) << s);
-                c[t] = std::cos(angle);
-                sn[t] = std::sin(angle);
+            if (f.root == 0) {
+                // Bin 0: every angle is +0, whose cosine is 1 and sine +0 exactly.
+                std::fill_n(c, count, 1.0);
+                std::fill_n(sn, count, 0.0);
+            } else {
+                for (int t = 0; t < count; ++t) {
+                    // As the serial sum groups it: (bin * delta_dft) * k, here (root * delta_dft) * t.
+                    cos_and_sin(f.step * static_cast<double>((first + t) << s), &c[t], &sn[t]);
+                }
             }
             for (int i = s; i <= f.levels; ++i) {
                 // Level i takes every 2^(i-s)-th angle of the segment, as its sample u / 2^(i-s).

@@ -101,9 +101,7 @@ void angle_values(double step, int first, int count, double* c, double* s) {
     // bin * delta_dft * k groups as (bin * delta_dft) * k; k counts exactly in a double.
     double kd = first;
     for (int t = 0; t < count; ++t, kd += 1) {
-        const double angle = step * kd;
-        c[t] = std::cos(angle);
-        s[t] = std::sin(angle);
+        cos_and_sin(step * kd, &c[t], &s[t]);
     }
 }
 

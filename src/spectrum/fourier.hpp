@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,7 +56,11 @@ BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, dou
 // running sums over the batch, which keeps the sums in registers across the library calls.
 BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
 
-// The pieces of the fast sums. The cosine and sine of step*k for k = first .. first+count-1:
+// The pieces of the fast sums. The library's sincos gives the bits that its cos and sin give
+// (the compiler already merges the two calls of the serial loop into it); called straight, it
+// writes into the batch without a copy through the stack.
+inline void cos_and_sin(double angle, double* c, double* s) { ::sincos(angle, s, c); }
+// The cosine and sine of step*k for k = first .. first+count-1:
 inline constexpr int angle_batch = 64;
 void angle_values(double step, int first, int count, double* c, double* s);
 // The running sums continued over count samples with their weights, cosines and sines:
