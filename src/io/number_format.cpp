@@ -49,10 +49,27 @@ char* two_digits(char* out, unsigned v) {
     return out + 2;
 }
 
+std::uint64_t pair_bits(unsigned v) {
+    std::uint16_t pair;
+    std::memcpy(&pair, digit_pairs + 2 * v, 2);
+    return pair;
+}
+
 // Whole part (below 2^33), point and six decimals of a count of millionths.
 char* write_millionths(char* out, std::uint64_t m) {
     std::uint64_t whole = m / 1000000;
     unsigned frac = static_cast<unsigned>(m % 1000000);
+    if constexpr (std::endian::native == std::endian::little) {
+        // Most numbers of the history are below 10: digit, point and decimals in one store.
+        if (whole < 10) {
+            const unsigned high = frac / 10000;
+            const unsigned rest = frac % 10000;
+            const std::uint64_t word = ('0' + whole) | std::uint64_t{'.'} << 8 | pair_bits(high) << 16 |
+                                       pair_bits(rest / 100) << 32 | pair_bits(rest % 100) << 48;
+            std::memcpy(out, &word, 8);
+            return out + 8;
+        }
+    }
     if (whole < 10) {
         *out++ = static_cast<char>('0' + whole);
     } else {
