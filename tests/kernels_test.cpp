@@ -1,6 +1,7 @@
 // The fast kernels against their references, bit for bit, on inputs chosen to break them:
 // printed digits can hide a difference in the last bit, the bits cannot.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <bit>
 #include <cmath>
@@ -260,6 +261,26 @@ TEST(ThreadCount, TakesTheSettingOrTheMachine) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(thread_count(r.setting, r.cores), r.threads) << (r.setting ? r.setting : "unset") << ", " << r.cores;
+}
+
+// Bound to one core, as taskset binds a run, a thread counts one core whatever the machine has.
+TEST(ThreadCount, CountsTheCoresTheRunMayUse) {
+    const unsigned all = usable_cores();
+    ASSERT_GE(all, 1u);
+    unsigned bound = 0;
+    std::thread probe([&bound] {
+        cpu_set_t one;
+        ASSERT_EQ(sched_getaffinity(0, sizeof one, &one), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &one)) ++first;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        bound = usable_cores();
+    });
+    probe.join();
+    EXPECT_EQ(bound, 1u);
+    EXPECT_EQ(thread_count(nullptr, bound), 2);
 }
 
 }  // namespace

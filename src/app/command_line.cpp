@@ -1,5 +1,6 @@
 #include "app/command_line.hpp"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,15 @@ int thread_count(const char* setting, unsigned cores) {
     return cores >= static_cast<unsigned>(max_threads) ? max_threads : static_cast<int>(cores) + 1;
 }
 
+unsigned usable_cores() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::thread::hardware_concurrency();
+}
+
 int run_command(const CommandLine& line) {
     switch (line.command) {
     case Command::help: return print_help();
@@ -109,7 +119,7 @@ int run_command(const CommandLine& line) {
     RunFiles run;
     run.folder = line.directory;
     run.settings.exact_step = line.exact_step;
-    run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), std::thread::hardware_concurrency());
+    run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());
     attach_console(run, stdin, STDOUT_FILENO, STDERR_FILENO);
     if (display) {
         run.progress = display.get();

@@ -27,6 +27,9 @@ ParseResult parse_command_line(const std::vector<std::string>& args);
 // (at most max_threads), otherwise one worker per core beside the run's own thread.
 inline constexpr int max_threads = 256;
 int thread_count(const char* setting, unsigned cores);
+// The cores this thread may run on, as nproc counts them: under taskset or a container's cpuset
+// that is fewer than the machine has. 0 when the system says neither.
+unsigned usable_cores();
 
 // Runs what the command line asks for; returns the exit status.
 int run_command(const CommandLine& line);

@@ -106,8 +106,8 @@ const HelpDocument& help_document() {
              {
                  {"LFSIM_THREADS",
                   "number of threads of a run, a whole number from 1 on (default: one worker per "
-                  "core beside the run's own thread, that is the number of cores plus one). The "
-                  "results do not depend on it."},
+                  "core it may run on beside the run's own thread, that is the number of those cores "
+                  "plus one). The results do not depend on it."},
              }},
             {"Exit status",
              {
