@@ -56,9 +56,9 @@ BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, dou
 // running sums over the batch, which keeps the sums in registers across the library calls.
 BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
 
-// The pieces of the fast sums. The library's sincos gives the bits that its cos and sin give
-// (the compiler already merges the two calls of the serial loop into it); called straight, it
-// writes into the batch without a copy through the stack.
+// The pieces of the fast sums. The C library's sincos returns the bits of its sin and cos (GCC
+// itself merges the serial loop's two calls into it); called straight, it writes into the batch
+// without a copy through the stack.
 inline void cos_and_sin(double angle, double* c, double* s) { ::sincos(angle, s, c); }
 // The cosine and sine of step*k for k = first .. first+count-1:
 inline constexpr int angle_batch = 64;
