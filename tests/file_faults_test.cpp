@@ -31,9 +31,7 @@ TEST(FileFaults, TheTwoCaseRunWritesEveryFile) {
     write_two_case_run(folder);
     BoundedRun r = run_bounded(folder, answers());
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    for (const char* name : {"x_vectors.csv", "normalized_x_vectors.csv", "v_vectors.csv", "normalized_v_vectors.csv",
-                             "dft_parameters.txt", "debuglog.txt", "dft_case_results.csv", "case_out.csv",
-                             "dftv.txt", "dft_result.csv"})
+    for (const std::string& name : every_output_name())
         EXPECT_FALSE(folder.read(name).empty()) << name;
 }
 
@@ -50,9 +48,7 @@ TEST_P(FullDisk, AFailedWriteIsAnErrorNamingTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutput, FullDisk,
-                         ::testing::Values("x_vectors.csv", "normalized_x_vectors.csv", "v_vectors.csv",
-                                           "normalized_v_vectors.csv", "dft_parameters.txt", "debuglog.txt",
-                                           "dft_case_results.csv", "case_out.csv", "dftv.txt", "dft_result.csv"),
+                         ::testing::ValuesIn(every_output_name()),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)

@@ -18,10 +18,7 @@ const char* const good_options = "6\n1.4\n1\n1\n0\n100\n0\n";  // bit 6 keeps ea
 const char* const good_cases = "1\t0\t10\t0\n";
 
 const char* const input_names[] = {"driver_parameters.txt", "analysis_option.txt", "cases.txt"};
-const char* const output_names[] = {"x_vectors.csv",        "normalized_x_vectors.csv", "v_vectors.csv",
-                                    "normalized_v_vectors.csv", "dft_parameters.txt", "debuglog.txt",
-                                    "dft_case_results.csv", "case_out.csv",           "dftv.txt",
-                                    "dft_result.csv"};
+const std::vector<std::string> output_names = every_output_name();
 
 struct Fault {
     const char* name;
@@ -196,7 +193,7 @@ TEST(InputFaults, EachFaultGivesItsOneLineMessageAndExitStatus) {
         bool input_fault = f.absent || (f.directory && std::string(f.directory) != "debuglog.txt");
         if (input_fault) {
             // The inputs are opened first: nothing is created, nothing is shown.
-            for (const char* output : output_names) EXPECT_FALSE(folder.exists(output)) << label << ": " << output;
+            for (const std::string& output : output_names) EXPECT_FALSE(folder.exists(output)) << label << ": " << output;
             EXPECT_EQ(r.out, "") << label;
         }
     }
@@ -208,12 +205,12 @@ TEST(InputFaults, MissingInputLeavesAnEarlierRunUntouched) {
         folder.write("driver_parameters.txt", good_driver);
         folder.write("analysis_option.txt", good_options);
         folder.write("cases.txt", good_cases);
-        for (const char* output : output_names) folder.write(output, std::string("earlier run of ") + output + "\n");
+        for (const std::string& output : output_names) folder.write(output, std::string("earlier run of ") + output + "\n");
         fs::remove(folder.path() / missing);
         RunResult r = folder.run("0\n50\n");
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.err, std::string("lfsim: ") + missing + ": cannot open: No such file or directory\n");
-        for (const char* output : output_names)
+        for (const std::string& output : output_names)
             EXPECT_EQ(folder.read(output), std::string("earlier run of ") + output + "\n") << missing << ": " << output;
     }
 }
@@ -227,7 +224,7 @@ std::vector<std::pair<std::string, std::string>> outputs_of(const std::string& c
     folder.write("cases.txt", cases);
     result = folder.run(answers);
     std::vector<std::pair<std::string, std::string>> files;
-    for (const char* output : output_names)
+    for (const std::string& output : output_names)
         files.emplace_back(output, folder.exists(output) ? folder.read(output) : "<absent>");
     return files;
 }

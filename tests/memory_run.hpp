@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/run.hpp"
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "input/case_record.hpp"
 #include "input/parameters.hpp"
 #include "input/time_base.hpp"
@@ -17,11 +17,6 @@
 #include "state/model_state.hpp"
 
 namespace lfsim::test {
-
-inline constexpr const char* output_names[] = {
-    "x_vectors.csv",      "normalized_x_vectors.csv", "v_vectors.csv",        "normalized_v_vectors.csv",
-    "dft_parameters.txt", "debuglog.txt",             "dft_case_results.csv", "case_out.csv",
-};
 
 // Everything written to a memory sink so far, buffered text included.
 inline std::string text_of(TextSink& sink) {
@@ -49,9 +44,7 @@ struct MemoryRun {
         run.driver = reader("driver_parameters.txt");
         run.analysis = reader("analysis_option.txt");
         run.cases = reader("cases.txt");
-        TextSink* sinks[] = {&run.displacement, &run.displacement_n, &run.velocity,      &run.velocity_n,
-                             &run.dft_params,   &run.debuglog,       &run.dft_seqoutput, &run.case_out};
-        for (int i = 0; i < 8; ++i) sinks[i]->open_in_memory(output_names[i]);
+        for (const RunOutput& out : run_outputs) (run.*out.sink).open_in_memory(out.name);
     }
 
     // The whole program on these inputs; returns its exit status.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "input/case_record.hpp"
 #include "input/parameters.hpp"
 #include "input/time_base.hpp"

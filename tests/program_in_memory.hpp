@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim::test {

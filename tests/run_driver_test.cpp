@@ -95,7 +95,7 @@ TEST(RunDriver, MissingInputCreatesNoOutput) {
         EXPECT_EQ(memory.run_all(), 1);
         EXPECT_EQ(memory.errors(), std::string("lfsim: ") + missing + ": cannot open: No such file or directory\n");
         EXPECT_EQ(memory.console(), "");
-        for (const char* output : test::output_names) EXPECT_FALSE(memory.has_file(output)) << output;
+        for (const RunOutput& output : run_outputs) EXPECT_FALSE(memory.has_file(output.name)) << output.name;
     }
 }
 

@@ -39,28 +39,11 @@ Status ask_signal_option(ModelState& s, RunFiles& run) {
 
 namespace {
 
-struct OutputFile {
-    TextSink RunFiles::*sink;
-    const char* name;
-};
-
-// The run files in the order they are opened; closing goes in the order below.
-constexpr OutputFile outputs[] = {
-    {&RunFiles::displacement, "x_vectors.csv"},     {&RunFiles::displacement_n, "normalized_x_vectors.csv"},
-    {&RunFiles::velocity, "v_vectors.csv"},         {&RunFiles::velocity_n, "normalized_v_vectors.csv"},
-    {&RunFiles::dft_params, "dft_parameters.txt"},  {&RunFiles::debuglog, "debuglog.txt"},
-    {&RunFiles::dft_seqoutput, "dft_case_results.csv"}, {&RunFiles::case_out, "case_out.csv"},
-};
-constexpr TextSink RunFiles::*close_order[] = {
-    &RunFiles::displacement, &RunFiles::displacement_n, &RunFiles::velocity,  &RunFiles::velocity_n,
-    &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
-};
-
 Status close_outputs(RunFiles& run) {
     run.time_series.band_families.reset();
     run.history_blocks.finish();
     Status first = write_unwritten_time_series(run);
-    for (auto sink : close_order) {
+    for (auto sink : run_close_order) {
         Status s = run.close_output(run.*sink);
         if (first.ok() && !s.ok()) first = s;
     }
@@ -115,7 +98,7 @@ int run_in_folder(RunFiles& run) {
 
 int run_in_folder(RunFiles& run, ModelState& state) {
     Status opened = open_inputs(run);
-    for (const OutputFile& out : outputs) {
+    for (const RunOutput& out : run_outputs) {
         if (!opened.ok()) break;
         opened = run.open_output(run.*out.sink, out.name);
     }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {

@@ -2,7 +2,7 @@
 // while delta * omega < 2; beyond that the mode grows by a factor of more than one every step.
 #pragma once
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {

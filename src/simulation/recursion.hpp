@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
-
-inline constexpr const char* time_series_file = "dftv.txt";
 
 // One simulation: steps the displacements from k = 0 to n_rows under the current excitation and
 // records the area-weighted velocity sum of every step in the time-series file.

@@ -24,7 +24,7 @@ Status run_band_analysis(ModelState& s, RunFiles& run) {
 
 Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     TextSink dft_output;
-    LFSIM_TRY(run.open_output(dft_output, "dft_result.csv"));
+    LFSIM_TRY(run.open_output(dft_output, band_spectrum_file));
 
     LFSIM_TRY(dft_input.read_head(s));
     run.console.put("number of data points =%d\n", {s.ndps});
@@ -34,7 +34,7 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
         // No window, no resolution and no bins: leave the table with its head line only.
         dft_output.write(spectrum_head);
         LFSIM_TRY(run.close_output(dft_output));
-        run.error(short_span_failure(s, "dft_result.csv"));
+        run.error(short_span_failure(s, band_spectrum_file));
         run.analysis_failed = true;
         return {};
     }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "spectrum/fourier.hpp"
 #include "state/model_state.hpp"
 

@@ -1,7 +1,7 @@
 // What the time base does to the analysed levels, and the warnings that tell the user.
 #pragma once
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {

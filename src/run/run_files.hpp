@@ -1,5 +1,5 @@
-// The run's open files, the console and the error reporting: the second record every stage
-// takes, beside the model state. A test builds one in memory and reads back every byte.
+// The run's record: its settings, open files, console and error reporting, beside the model
+// state. A test builds one in memory and reads back every byte.
 #pragma once
 
 #include <map>
@@ -99,5 +99,26 @@ private:
     // Declared last so that it is stopped first: no task outlives the files it writes to.
     std::unique_ptr<WorkerPool> pool_;
 };
+
+// The eight files the run keeps open for its whole length, in the order it opens them.
+struct RunOutput {
+    TextSink RunFiles::*sink;
+    const char* name;
+};
+inline constexpr RunOutput run_outputs[] = {
+    {&RunFiles::displacement, "x_vectors.csv"},     {&RunFiles::displacement_n, "normalized_x_vectors.csv"},
+    {&RunFiles::velocity, "v_vectors.csv"},         {&RunFiles::velocity_n, "normalized_v_vectors.csv"},
+    {&RunFiles::dft_params, "dft_parameters.txt"},  {&RunFiles::debuglog, "debuglog.txt"},
+    {&RunFiles::dft_seqoutput, "dft_case_results.csv"}, {&RunFiles::case_out, "case_out.csv"},
+};
+// The order they are closed in: the log last, so that it holds everything the run said.
+inline constexpr TextSink RunFiles::*run_close_order[] = {
+    &RunFiles::displacement, &RunFiles::displacement_n, &RunFiles::velocity,  &RunFiles::velocity_n,
+    &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
+};
+// The two files a stage writes on its own: the time series of each simulation, and the band
+// spectrum.
+inline constexpr const char* time_series_file = "dftv.txt";
+inline constexpr const char* band_spectrum_file = "dft_result.csv";
 
 }  // namespace lfsim
