@@ -19,7 +19,7 @@ namespace lfsim {
 
 void write_case_table_head(TextSink& case_out) {
     case_out.write("FREQUENCY,");
-    for (int f = 10; f < 400; ++f) case_out.put("%d,", {f});
+    for (int f = 10; f < 400; ++f) case_out.put("%d,", f);
     case_out.write("400\n");
 }
 

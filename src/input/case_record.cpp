@@ -53,14 +53,14 @@ struct RecordReader {
 };
 
 void write_case_log(const ModelState& s, TextSink& log) {
-    log.put("Number of subchambers(n) :\n\t%d\n", {s.n});
-    log.put("Number of moving masses(ND) :\n\t%d\n", {s.ND});
+    log.put("Number of subchambers(n) :\n\t%d\n", s.n);
+    log.put("Number of moving masses(ND) :\n\t%d\n", s.ND);
     log.write("Chamber volume (raw values)\n\n");
-    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[litre]\n", {i, s.V[i]});
+    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[litre]\n", i, s.V[i]);
     log.write("\nArea of masses(raw values)\n\n");
-    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[cm2]\n", {i, s.A[i]});
+    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[cm2]\n", i, s.A[i]);
     log.write("\nLength of ducts(raw values)\n\n");
-    for (int i = 1; i <= s.n; ++i) log.put("\t%d :\t%f[mm]\n", {i, s.L[i]});
+    for (int i = 1; i <= s.n; ++i) log.put("\t%d :\t%f[mm]\n", i, s.L[i]);
     log.write("\n");
 }
 
@@ -97,7 +97,7 @@ Status read_case(ModelState& s, RunFiles& run, int record_index, bool& record_re
 
     record_read = true;
     s.case_number = label;
-    run.case_out.put("case%d,", {s.case_number});
+    run.case_out.put("case%d,", s.case_number);
     s.n = count;
     s.ND = masses;
     for (int i = 0; i <= s.n; ++i) s.V[i] = V[i];

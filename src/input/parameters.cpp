@@ -82,10 +82,10 @@ Status read_parameters(ModelState& s, RunFiles& run) {
 
     TextSink& log = run.debuglog;
     log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");
-    log.put("\tm0\t%f[g]\n", {s.m0});
-    log.put("\tr0\t%f[cm]\n", {s.radius});
-    log.put("\tf0\t%f[Hz]\n", {s.f0});
-    log.put("\tQm\t%f[-]\n\n", {s.Qm});
+    log.put("\tm0\t%f[g]\n", s.m0);
+    log.put("\tr0\t%f[cm]\n", s.radius);
+    log.put("\tf0\t%f[Hz]\n", s.f0);
+    log.put("\tQm\t%f[-]\n\n", s.Qm);
 
     s.A[0] = s.radius * s.radius * pi;
     s.M[0] = s.m0 * 0.001;
@@ -95,10 +95,10 @@ Status read_parameters(ModelState& s, RunFiles& run) {
     s.Ku = s.f0 * s.f0 * two_pi_squared * s.M[0];
 
     log.write("DEBUG LOG : PARAMETERS VALUES (VARIOUS UNITS)\n\n");
-    log.put("\tA0\t%f[cm2]\n", {s.A[0]});
-    log.put("\tm0\t%f[kg]\n", {s.M[0]});
-    log.put("\tL0\t%f[m]\n", {s.L[0]});
-    log.put("\tr0\t%f[-]\n\n", {s.R[0]});
+    log.put("\tA0\t%f[cm2]\n", s.A[0]);
+    log.put("\tm0\t%f[kg]\n", s.M[0]);
+    log.put("\tL0\t%f[m]\n", s.L[0]);
+    log.put("\tr0\t%f[-]\n\n", s.R[0]);
 
     read_options(s, run);
     if (s.bit < 0)
@@ -133,18 +133,18 @@ Status read_parameters(ModelState& s, RunFiles& run) {
     if (s.debuglevel > 2) s.debuglevel = 2;
 
     log.write("DEBUG LEVEL\n\n");
-    log.put("DEBUG LEVEL:\t%d\n", {s.debuglevel});
+    log.put("DEBUG LEVEL:\t%d\n", s.debuglevel);
     log.write("\t1: standard debug level\n");
     log.write("\t2: verbose debug level\n");
     log.write("\t3: default debug level\n\n");
-    log.put("Resolution bit :\n\t%d\n", {s.bit});
-    log.put("Resolution division :\n\t%d\n", {s.division});
-    log.put("Cp/Cv :\n\t%f\n", {s.HCR});
-    log.put("Amplitude of force[N] :\n\t%f\n", {s.b});
-    log.put("Vector sum option :\n\t%f\n", {static_cast<double>(s.vvso)});
+    log.put("Resolution bit :\n\t%d\n", s.bit);
+    log.put("Resolution division :\n\t%d\n", s.division);
+    log.put("Cp/Cv :\n\t%f\n", s.HCR);
+    log.put("Amplitude of force[N] :\n\t%f\n", s.b);
+    log.put("Vector sum option :\n\t%f\n", static_cast<double>(s.vvso));
     if (s.vvso == 0) log.write("\tDisplacements of all masses are included\n");
     else log.write("\tDisplacements of internal duct masses are ignored\n");
-    log.put("coefficient of damping[N] :\n\t%f\n\n", {s.cd});
+    log.put("coefficient of damping[N] :\n\t%f\n\n", s.cd);
     return {};
 }
 

@@ -22,8 +22,8 @@ Status ask_frequency(RunFiles& run, double& F) {
 void log_sequence_settings(const ModelState& s, TextSink& log) {
     log.write("DEBUG LEVEL : VERBOSE\n\n");
     log.write("Sequential processing option was chosen.\n\n");
-    log.put("Number of cycles:\t%d\n", {s.n_cycles});
-    log.put("Time resolution:\t%f[ms]\n", {s.delta * 1000});
+    log.put("Number of cycles:\t%d\n", s.n_cycles);
+    log.put("Time resolution:\t%f[ms]\n", s.delta * 1000);
 }
 
 Status set_sine(ModelState& s, RunFiles& run) {
@@ -42,7 +42,7 @@ Status set_sine(ModelState& s, RunFiles& run) {
     // Below about 1e-308 Hz the period overflows, and an infinite step makes every time nan.
     if (!std::isfinite(s.delta))
         return Status::fail("frequency", "the answer is so close to 0 Hz that its period is not a finite time");
-    run.console.put("SINE WAVE INPUT AT %f [Hz].\n", {s.F});
+    run.console.put("SINE WAVE INPUT AT %f [Hz].\n", s.F);
     return {};
 }
 
@@ -65,12 +65,12 @@ Status set_sweep(ModelState& s, RunFiles& run) {
                                                      " makes the sweep need more time steps than fit in 32 bits; "
                                                      "raise the sweep rate or lower the resolution bit");
     s.n_rows = static_cast<int>(rows);
-    run.console.put("NUMBER OF ROWS = %d\n", {s.n_rows});
-    run.console.put("LINEAR SWEEP ATt %f [Hz/s] UP TO %f [Hz].\n", {s.phi, s.F});
+    run.console.put("NUMBER OF ROWS = %d\n", s.n_rows);
+    run.console.put("LINEAR SWEEP ATt %f [Hz/s] UP TO %f [Hz].\n", s.phi, s.F);
     if (s.debuglevel == 2) {
-        run.debuglog.put("Maximum frequency:\t%d\n", {static_cast<int>(s.F)});
-        run.debuglog.put("Sweep rate:\t%f\n", {s.phi});
-        run.debuglog.put("Number of rows:\t%d\n", {s.n_rows});
+        run.debuglog.put("Maximum frequency:\t%d\n", static_cast<int>(s.F));
+        run.debuglog.put("Sweep rate:\t%f\n", s.phi);
+        run.debuglog.put("Number of rows:\t%d\n", s.n_rows);
     }
     return {};
 }
@@ -84,9 +84,9 @@ void set_noise(ModelState& s, RunFiles& run) {
     s.delta = s.T / s.division;
     if (s.debuglevel == 2) {
         run.debuglog.write("Random signal input option\n\n");
-        run.debuglog.put("Frequency for resolution setting:\t%d\n", {static_cast<int>(s.F)});
-        run.debuglog.put("Number of rows:\t%d\n", {s.n_rows});
-        run.debuglog.put("Time resolution:\t%f[ms]\n", {s.delta * 1000});
+        run.debuglog.put("Frequency for resolution setting:\t%d\n", static_cast<int>(s.F));
+        run.debuglog.put("Number of rows:\t%d\n", s.n_rows);
+        run.debuglog.put("Time resolution:\t%f[ms]\n", s.delta * 1000);
     }
     run.console.write("You have chosen random signal.\n");
 }
@@ -106,7 +106,7 @@ Status set_time_base(ModelState& s, RunFiles& run) {
         s.F = s.fseq;
         s.T = 1 / s.F;
         s.delta = s.T / s.division;
-        run.dft_seqoutput.put("case,%d\n", {s.case_number});
+        run.dft_seqoutput.put("case,%d\n", s.case_number);
         run.dft_seqoutput.write("frequency[Hz],SPL,phase,Pa,Re,Im\n");
         if (s.debuglevel == 2) log_sequence_settings(s, run.debuglog);
         return {};

@@ -1,27 +1,20 @@
 // An output text file (or the console) written through one large buffer.
 //
-// Numbers are formatted printf-exact ("%f", "%d"); a write that the system refuses is kept as
-// the sink's error and reported by flush() or close(), so no failure passes as success.
+// Text goes in by two entries: write() for literal text, put() for a pattern whose conversions
+// are checked against its arguments when the program is compiled (io/format_pattern.hpp), the
+// numbers formatted printf-exact. A write that the system refuses is kept as the sink's error
+// and reported by flush() or close(), so no failure passes as success.
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "io/format_pattern.hpp"
 #include "io/number_format.hpp"
 #include "io/status.hpp"
 
 namespace lfsim {
-
-// One argument of a put() pattern: "%d" takes an int, "%f" and "%lf" a double.
-struct FormatArg {
-    FormatArg(int v) : is_int(true), i(v) {}
-    FormatArg(double v) : is_int(false), d(v) {}
-    bool is_int;
-    int i = 0;
-    double d = 0;
-};
 
 class TextSink {
 public:
@@ -49,16 +42,13 @@ public:
         buf_.append(text);
         after_write();
     }
-    void put_f(double v) {
-        append_fixed6(buf_, v);
+    // printf for the patterns this program uses, checked when compiled: put("%d,", f).
+    template <class... Args>
+    void put(CheckedPattern<Args...> pattern, Args... args) {
+        const FormatValue values[] = {FormatValue(args)..., FormatValue()};
+        append_pattern(buf_, pattern.text(), values);
         after_write();
     }
-    void put_d(int v) {
-        append_int(buf_, v);
-        after_write();
-    }
-    // printf for the patterns this program uses: %d, %f and %lf, the rest literal.
-    void put(std::string_view pattern, std::initializer_list<FormatArg> args = {});
 
     // A large piece of finished text: once what is buffered has gone, it goes straight to the
     // file, with no copy into the buffer.

@@ -8,24 +8,24 @@ namespace {
 
 void log_converted_units(const ModelState& s, TextSink& log) {
     log.write("Chamber Volume in converted SI unit\n");
-    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[m3]\n", {i, s.V[i]});
+    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[m3]\n", i, s.V[i]);
     log.write("\ni\tA[cm2]\tR[-]\tM[g]\n");
-    for (int i = 0; i < s.ND; ++i) log.put("\t%d :\t%f[cm2]\t%f[-]\t%f[kg]\n", {i, s.A[i], s.R[i], s.M[i]});
+    for (int i = 0; i < s.ND; ++i) log.put("\t%d :\t%f[cm2]\t%f[-]\t%f[kg]\n", i, s.A[i], s.R[i], s.M[i]);
     log.write("\nMP=2*M+delta*C\nMM=2*M-delta*C\n");
     log.write("\n\ti :\tMP\tC\n");
-    for (int i = 0; i < s.ND; ++i) log.put("\t%d :\t%f\t%f\n", {i, s.MP[i], s.C[i]});
+    for (int i = 0; i < s.ND; ++i) log.put("\t%d :\t%f\t%f\n", i, s.MP[i], s.C[i]);
     log.write("\n\ti :\tMM\tC\n");
-    for (int i = 0; i < s.ND; ++i) log.put("\t%d :\t%f\t%f\n", {i, s.MM[i], s.C[i]});
+    for (int i = 0; i < s.ND; ++i) log.put("\t%d :\t%f\t%f\n", i, s.MM[i], s.C[i]);
 }
 
 void log_vector_table(const ModelState& s, TextSink& log) {
     log.write("\nTHIS PART HAD BEEN A PART OF DEBUGGING PROFRAM OF ORIGINAL VERSIONS\n\n");
     log.write("i\tR[i]\tA[i]\tL[i]\tM[i]\n");
-    for (int i = 0; i < s.ND; ++i) log.put("%d\t%f\t%f\t%f\t%f\n", {i, s.R[i], s.A[i], s.L[i], s.M[i]});
+    for (int i = 0; i < s.ND; ++i) log.put("%d\t%f\t%f\t%f\t%f\n", i, s.R[i], s.A[i], s.L[i], s.M[i]);
     log.write("\ni\t2*M-delta*C\t2*M+delta*C\n");
-    for (int i = 0; i < s.ND; ++i) log.put("%d\t%f\t%f\n", {i, s.MM[i], s.MP[i]});
+    for (int i = 0; i < s.ND; ++i) log.put("%d\t%f\t%f\n", i, s.MM[i], s.MP[i]);
     log.write("\n-- damping effects below --\n");
-    for (int i = 0; i < s.ND; ++i) log.put("%f\t", {1 - s.MM[i] / s.MP[i]});
+    for (int i = 0; i < s.ND; ++i) log.put("%f\t", 1 - s.MM[i] / s.MP[i]);
     log.write("\n");
 }
 
@@ -42,7 +42,7 @@ Status build_vectors(ModelState& s, RunFiles& run) {
     }
 
     run.console.write("M[i]\tC[i]\n");
-    for (int i = 0; i < s.ND; ++i) run.console.put("%f\t%f\n", {s.M[i], s.C[i]});
+    for (int i = 0; i < s.ND; ++i) run.console.put("%f\t%f\n", s.M[i], s.C[i]);
 
     for (int i = 0; i < s.ND; ++i) {
         s.MP[i] = 2 * s.M[i] + s.C[i] * s.delta;

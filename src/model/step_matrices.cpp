@@ -7,7 +7,7 @@ namespace {
 void log_matrix(const ModelState& s, TextSink& log, const char* title, const MassMatrix& m) {
     log.write(title);
     for (int i = 0; i < s.ND; ++i) {
-        for (int j = 0; j < s.ND; ++j) log.put("%f\t", {m[i][j]});
+        for (int j = 0; j < s.ND; ++j) log.put("%f\t", m[i][j]);
         log.write("\n");
     }
     log.write("\n");
@@ -22,8 +22,8 @@ void build_matrices(ModelState& s, RunFiles& run) {
     for (int c = 0; c <= s.n; ++c) {
         // Air spring of the chamber seen from the driver: (A0 in m^2)^2 * gamma * p0 / V.
         s.KS[c] = s.A[0] * s.HCR * s.A[0] * 1e-8 * p0 / s.V[c];
-        run.console.put("STANDARD STIFFNESS MATRIX %d\t%f\n", {c, s.KS[c]});
-        log.put("%d\t%f\n", {c, s.KS[c]});
+        run.console.put("STANDARD STIFFNESS MATRIX %d\t%f\n", c, s.KS[c]);
+        log.put("%d\t%f\n", c, s.KS[c]);
     }
     run.console.write("\n");
     log.write("\n");

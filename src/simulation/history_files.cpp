@@ -7,9 +7,9 @@ namespace lfsim {
 
 namespace {
 
-void column_names(TextSink& out, const char* first, const char* pattern, int count) {
+void column_names(TextSink& out, const char* first, CheckedPattern<int> pattern, int count) {
     out.write(first);
-    for (int i = 0; i < count; ++i) out.put(pattern, {i});
+    for (int i = 0; i < count; ++i) out.put(pattern, i);
 }
 
 }  // namespace
@@ -23,17 +23,17 @@ void write_history_headers(const ModelState& s, RunFiles& run) {
     column_names(run.velocity_n, "time[s],sum_v[m/s]", ",v_n[%d]", s.ND);
 
     if (s.choice == 0) {
-        run.displacement.put(",%f[Hz]\n", {s.F});
-        run.velocity.put(",%f[Hz]\n", {s.F});
-        run.displacement_n.put(",force[N],%f[Hz]\n", {s.F});
-        run.velocity_n.put(",force[N],%f[Hz]\n", {s.F});
+        run.displacement.put(",%f[Hz]\n", s.F);
+        run.velocity.put(",%f[Hz]\n", s.F);
+        run.displacement_n.put(",force[N],%f[Hz]\n", s.F);
+        run.velocity_n.put(",force[N],%f[Hz]\n", s.F);
         return;
     }
     // The raw files call every excitation but the sine "random", the sweep included.
     run.displacement.write(",random\n");
     run.velocity.write(",random\n");
     if (s.choice == 1) {
-        run.displacement_n.put(",force[N],sweep rate[Hz/s]=%f,final frequency[Hz]=%f\n", {s.phi, s.F});
+        run.displacement_n.put(",force[N],sweep rate[Hz/s]=%f,final frequency[Hz]=%f\n", s.phi, s.F);
         run.velocity_n.write(",force[N],sweep rate[Hz/s],final frequency[Hz]\n");
     } else if (s.choice == 2) {
         run.displacement_n.write(",force[N],random\n");

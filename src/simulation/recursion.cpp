@@ -24,7 +24,7 @@ double excitation(const ModelState& s) {
 
 void log_step(const ModelState& s, TextSink& log) {
     log.write("\n");
-    log.put("SUMV\tt=%f\n", {s.tempo});
+    log.put("SUMV\tt=%f\n", s.tempo);
 }
 
 // The velocity sum of a step as written, the log lines of the verbose level included.
@@ -36,7 +36,7 @@ void sum_velocities(ModelState& s, RunFiles& run, bool verbose) {
     if (verbose) log_step(s, run.debuglog);
     for (int j = s.vvso + 1; j < s.ND; ++j) {
         s.sumv = s.sumv + s.vc[j] * s.R[j];
-        if (verbose) run.debuglog.put("vc[%d]=%f\tR[%d]=%f\n", {j, s.vc[j], j, s.R[j]});
+        if (verbose) run.debuglog.put("vc[%d]=%f\tR[%d]=%f\n", j, s.vc[j], j, s.R[j]);
     }
 }
 
@@ -54,7 +54,7 @@ void simulate_straightforward(ModelState& s, RunFiles& run, TextSink& dft_v) {
         append_fixed6(out, s.sumv);
         out.push_back('\n');
         dft_v.commit();
-        if (verbose) run.debuglog.put("sumv=%f\n", {s.sumv});
+        if (verbose) run.debuglog.put("sumv=%f\n", s.sumv);
         if (s.seqsw != 1) write_history_row(s, run);
         for (int i = 0; i < s.ND; ++i) {
             s.xp[i] = s.xc[i];
@@ -99,7 +99,7 @@ void simulate_fast(ModelState& s, RunFiles& run, TextSink& dft_v) {
             s.sumv = StepKernel::velocity_sum(s);
         }
         ahead.sample(k, s.sumv);
-        if (verbose) run.debuglog.put("sumv=%f\n", {s.sumv});
+        if (verbose) run.debuglog.put("sumv=%f\n", s.sumv);
         if (history) history->capture(s);
         else if (s.seqsw != 1) write_history_row(s, run);
         StepKernel::shift(s);
@@ -122,7 +122,7 @@ Status recursion(ModelState& s, RunFiles& run) {
         write_history_headers(s, run);
         if (s.choice != 0 && s.choice != 1 && s.choice != 2) s.seqsw = 1;
     }
-    dft_v.put("%d\n%lf\n", {s.n_rows, s.delta});
+    dft_v.put("%d\n%lf\n", s.n_rows, s.delta);
     if (s.seqsw == 0) run.console.write("RECURSION PROCESS HAS BEGUN.\n");
 
     TimeSeriesCopy& series = run.time_series;

@@ -8,12 +8,10 @@
 namespace lfsim {
 
 Status run_band_analysis(ModelState& s, RunFiles& run) {
-    run.dft_params.put("base frequency=%f\nnumber_of_cycles=%d\ndivision_per_cycle=%d\ndelta=%f",
-                       {s.F, s.n_cycles, s.division, s.delta});
-    run.console.put("%f\t%d\t%d\t%f\n", {s.F, s.n_cycles, s.division, s.delta});
+    run.dft_params.put("base frequency=%f\nnumber_of_cycles=%d\ndivision_per_cycle=%d\ndelta=%f", s.F, s.n_cycles, s.division, s.delta);
+    run.console.put("%f\t%d\t%d\t%f\n", s.F, s.n_cycles, s.division, s.delta);
     if (s.debuglevel == 2)
-        run.debuglog.put("base frequency=%f\nnumber of cycles=%d\ndivision per cycle=%d\nresolution=%f\n\n",
-                         {s.F, s.n_cycles, s.division, s.delta});
+        run.debuglog.put("base frequency=%f\nnumber of cycles=%d\ndivision per cycle=%d\nresolution=%f\n\n", s.F, s.n_cycles, s.division, s.delta);
     run.console.write("Dynamic simulation became complete!\n");
     run.console.write(" Now DFT calculation begins\n");
 
@@ -27,8 +25,8 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     LFSIM_TRY(run.open_output(dft_output, band_spectrum_file));
 
     LFSIM_TRY(dft_input.read_head(s));
-    run.console.put("number of data points =%d\n", {s.ndps});
-    run.console.put("time resolution =%f\n", {s.delta});
+    run.console.put("number of data points =%d\n", s.ndps);
+    run.console.put("time resolution =%f\n", s.delta);
     set_window(s);
     if (s.t_window <= 0) {
         // No window, no resolution and no bins: leave the table with its head line only.
@@ -39,14 +37,14 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
         return {};
     }
     s.fres = 1.0 / s.t_window;
-    run.console.put("frequency resolution =\t%f\n\n", {s.fres});
+    run.console.put("frequency resolution =\t%f\n\n", s.fres);
 
     s.hf = 400;
-    run.console.put("time window = %d\n", {s.t_window});
+    run.console.put("time window = %d\n", s.t_window);
     if (s.hf > s.ndps) s.hf = s.ndps;
     if (s.hf < 40) s.hf = 40;
     run.console.write("lower frequency = 1\t[Hz]\n");
-    run.console.put("upper frequency = %d\t[Hz]\n", {s.hf});
+    run.console.put("upper frequency = %d\t[Hz]\n", s.hf);
 
     std::vector<double> wave;
     LFSIM_TRY(dft_input.read_samples(s, wave));
@@ -68,7 +66,7 @@ Status dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
         s.frequenza = static_cast<double>(j) / s.t_window;
         s.progress = s.progress + 1;
         if (s.progress == 100) {
-            run.console.put("%d of %d steps done.\n", {j, s.hf});
+            run.console.put("%d of %d steps done.\n", j, s.hf);
             s.progress = 0;
         }
         BinSums sums = straightforward ? fourier_sums_reference(weights, s.ndps, s.delta_dft, j) : bins->take(j);

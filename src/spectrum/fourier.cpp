@@ -165,7 +165,7 @@ void finish_bin(ModelState& s) {
 }
 
 void write_spectrum_row(const ModelState& s, TextSink& out) {
-    out.put("%f,%f,%f,%f,%f,%f\n", {s.frequenza, s.dftl, s.phase, s.dftp, s.dftr, s.dfti});
+    out.put("%f,%f,%f,%f,%f,%f\n", s.frequenza, s.dftl, s.phase, s.dftp, s.dftr, s.dfti);
 }
 
 Failure short_span_failure(const ModelState& s, const char* subject) {

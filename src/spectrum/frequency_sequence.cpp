@@ -10,7 +10,7 @@
 namespace lfsim {
 
 Status run_sequence(ModelState& s, RunFiles& run) {
-    run.console.put("PROCESSING ABOVE CASE\t%d\n\n", {s.case_number});
+    run.console.put("PROCESSING ABOVE CASE\t%d\n\n", s.case_number);
     run.console.write("******************************************\n");
     ProgressReport report(run.progress, "sequence", s.fsmax - s.fsmin + 1LL);
     // Each analysis leaves the six-decimal step read back in delta; Q, MP and MM keep this one.
@@ -55,8 +55,8 @@ Status point_dft(ModelState& s, RunFiles& run, SeriesInput& dft_input) {
     s.dfti = sums.dfti;
     finish_bin(s);
     write_spectrum_row(s, run.dft_seqoutput);
-    if (s.debuglevel == 2) run.console.put("%d [Hz]\t%f\n", {s.fseq, s.dftl});
-    run.case_out.put_f(s.dftl);
+    if (s.debuglevel == 2) run.console.put("%d [Hz]\t%f\n", s.fseq, s.dftl);
+    run.case_out.put("%f", s.dftl);
     return {};
 }
 

@@ -19,15 +19,15 @@ namespace {
 
 void report_natural_frequencies(const ModelState& s, TextSink& out) {
     std::vector<double> omega = natural_angular_frequencies(s);
-    out.put("case %d: natural frequencies of the undamped model [Hz]:", {s.case_number});
-    for (double w : omega) out.put(" %f", {w / two_pi});
+    out.put("case %d: natural frequencies of the undamped model [Hz]:", s.case_number);
+    for (double w : omega) out.put(" %f", w / two_pi);
     out.write("\n");
     double omega_max = omega.empty() ? 0.0 : omega.back();
     // The explicit central-difference step is stable while delta*omega_max < 2.
     double courant = s.delta * omega_max;
-    out.put("case %d: omega_max = %f rad/s; ", {s.case_number, omega_max});
+    out.put("case %d: omega_max = %f rad/s; ", s.case_number, omega_max);
     // The sequence's step is one second over its n_rows steps.
-    out.put("the sequence step 1/%d s gives delta*omega_max = %f", {s.n_rows, courant});
+    out.put("the sequence step 1/%d s gives delta*omega_max = %f", s.n_rows, courant);
     out.write(courant < 2 ? " (stable below 2)\n" : ", not below 2: the simulation is unstable at this resolution bit\n");
 }
 
@@ -53,13 +53,13 @@ Status steady_cases(RunFiles& run, TextSink& out) {
         for (int f = s.fsmin; f <= s.fsmax; ++f) {
             steady_bin(s, f);
             write_spectrum_row(s, run.dft_seqoutput);
-            run.case_out.put_f(s.dftl);
+            run.case_out.put("%f", s.dftl);
             run.case_out.write(f < s.fsmax ? "," : "\n");
         }
         report_natural_frequencies(s, out);
         if (s.endmark == 0) break;
     }
-    out.put("steady state of %d ", {cases});
+    out.put("steady state of %d ", cases);
     out.write(cases == 1 ? "case" : "cases");
     out.write(" at 10..400 Hz written to steady_out.csv and steady_case_results.csv\n");
     return {};
