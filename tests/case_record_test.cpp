@@ -18,7 +18,7 @@ using test::text_of;
 // The driver of 10 g, 5 cm, 50 Hz, Qm 4 with duct damping 1, then the given case file.
 struct CaseRun {
     MemoryRun memory;
-    ModelState s;
+    Model s;
     int records = 0;
 
     explicit CaseRun(const std::string& cases)
@@ -26,13 +26,21 @@ struct CaseRun {
                   {"analysis_option.txt", "10\n1.4\n1\n1\n0\n100\n0\n"},
                   {"cases.txt", cases}}) {
         memory.open_files();
-        Status st = read_parameters(s, memory.run);
+        Status st = prepare_parameters(s, memory.run);
         EXPECT_TRUE(st.ok());
         // Only the case sections from here on.
         log_start = text_of(memory.run.debuglog).size();
     }
-    // Reads the next record; read is false when the file ended cleanly.
-    Status next(bool& read) { return read_case(s, memory.run, ++records, read); }
+    // Reads the next record and writes its label and log section; read is false when the file
+    // ended cleanly.
+    Status next(bool& read) {
+        Status st = read_case(s, memory.run, ++records, read);
+        if (st.ok() && read) {
+            write_case_label(s, memory.run.case_out);
+            write_case_log(s, memory.run.debuglog);
+        }
+        return st;
+    }
     Status next() {
         bool read = false;
         Status st = next(read);
@@ -48,7 +56,7 @@ TEST(CaseReader, TwoSubChamberRecordReadsEveryField) {
     CaseRun r("7\t2\t10\t2\t3\t5\t5\t4\t4\t50\t50\t20\t20\t0\n");
     Status st = r.next();
     ASSERT_TRUE(st.ok()) << failure_text(st);
-    const ModelState& s = r.s;
+    const Model& s = r.s;
     EXPECT_EQ(s.case_number, 7);
     EXPECT_EQ(s.n, 2);
     EXPECT_EQ(s.ND, 5);

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/case_pipeline.hpp"
 #include "app/run.hpp"
 #include "run/run_files.hpp"
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
-#include "model/step_matrices.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim::test {
@@ -60,22 +56,19 @@ struct MemoryRun {
     bool has_file(const std::string& name) const { return run.memory_files.count(name) == 1; }
 };
 
-// What the driver does for a case before its first simulation: the next record, its time base
-// (for the option already in s.choice) and its model.
-inline Status prepare_next_case(ModelState& s, RunFiles& run, int record) {
+// The case pipeline on the next record, as the driver runs it (for the option already in
+// model.choice); a file without that record is a failure here.
+inline Status prepare_next_case(Model& model, ModelData& data, RunFiles& run, int record) {
     bool read = false;
-    LFSIM_TRY(read_case(s, run, record, read));
+    LFSIM_TRY(prepare_case(model, data, run, record, read));
     if (!read) return Status::fail("cases.txt", "no record to prepare");
-    LFSIM_TRY(set_time_base(s, run));
-    LFSIM_TRY(build_vectors(s, run));
-    build_matrices(s, run);
     return {};
 }
 
 // The parameter files, then the first case as above.
-inline Status prepare_first_case(ModelState& s, RunFiles& run) {
-    LFSIM_TRY(read_parameters(s, run));
-    return prepare_next_case(s, run, 1);
+inline Status prepare_first_case(Model& model, ModelData& data, RunFiles& run) {
+    LFSIM_TRY(prepare_parameters(model, run));
+    return prepare_next_case(model, data, run, 1);
 }
 
 inline std::string failure_text(const Status& st) {

@@ -8,7 +8,7 @@ namespace lfsim {
 namespace {
 
 TEST(NaturalFrequencies, ClosedBoxIsOneSpringOneMass) {
-    ModelState s;
+    Model s;
     s.n = 0;
     s.ND = 1;
     s.M[0] = 0.02;
@@ -20,7 +20,7 @@ TEST(NaturalFrequencies, ClosedBoxIsOneSpringOneMass) {
 
 TEST(NaturalFrequencies, TwoMassChainMatchesTheClosedForm) {
     // Masses m1, m2; springs k1 to ground on mass 0 and k2 between them.
-    ModelState s;
+    Model s;
     s.ND = 2;
     double m1 = 0.02, m2 = 0.001, k1 = 3000, k2 = 800;
     s.M[0] = m1;

@@ -15,7 +15,8 @@ struct ProgramRun {
     std::string out;
     std::string err;
     std::map<std::string, std::string> files;  // every file left behind, inputs included
-    ModelState state;                          // as the run left it
+    Model model;                               // as the run left them
+    ModelData data;
 };
 
 struct RunInputs {

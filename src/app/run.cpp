@@ -2,28 +2,19 @@
 
 #include <unistd.h>
 
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
-#include "model/step_matrices.hpp"
-#include "model/step_stability.hpp"
-#include "simulation/divergence.hpp"
-#include "simulation/recursion.hpp"
-#include "spectrum/band_spectrum.hpp"
-#include "spectrum/band_families.hpp"
-#include "spectrum/frequency_sequence.hpp"
-#include "spectrum/step_warnings.hpp"
+#include "app/band_case.hpp"
+#include "app/case_pipeline.hpp"
+#include "app/frequency_sequence.hpp"
 
 namespace lfsim {
 
 void write_case_table_head(TextSink& case_out) {
     case_out.write("FREQUENCY,");
-    for (int f = 10; f < 400; ++f) case_out.put("%d,", f);
-    case_out.write("400\n");
+    for (int f = lowest_sequence_frequency; f < top_frequency; ++f) case_out.put("%d,", f);
+    case_out.put("%d\n", top_frequency);
 }
 
-Status ask_signal_option(ModelState& s, RunFiles& run) {
+Status ask_signal_option(Model& s, RunFiles& run) {
     run.console.write("CHOOSE SIGNAL INPUT OPTION\n\n");
     run.console.write("\t0:SINE WAVE\n\t1:LINEAR SWEEP\n\t2:RANDOM NOISE\n\t3:SEQUENCE OF SINE WAVES WITH DIFFERENT FREQUENCIES\n");
     run.console.write("Your choice =\t");
@@ -40,9 +31,8 @@ Status ask_signal_option(ModelState& s, RunFiles& run) {
 namespace {
 
 Status close_outputs(RunFiles& run) {
-    run.time_series.band_families.reset();
     run.history_blocks.finish();
-    Status first = write_unwritten_time_series(run);
+    Status first;
     for (auto sink : run_close_order) {
         Status s = run.close_output(run.*sink);
         if (first.ok() && !s.ok()) first = s;
@@ -56,47 +46,40 @@ Status close_outputs(RunFiles& run) {
 
 Status open_inputs(RunFiles& run) {
     std::string text;
-    LFSIM_TRY(run.read_input("driver_parameters.txt", text));
-    run.driver = TextReader("driver_parameters.txt", std::move(text));
-    LFSIM_TRY(run.read_input("analysis_option.txt", text));
-    run.analysis = TextReader("analysis_option.txt", std::move(text));
-    LFSIM_TRY(run.read_input("cases.txt", text));
-    run.cases = TextReader("cases.txt", std::move(text));
+    LFSIM_TRY(run.read_input(driver_file, text));
+    run.driver = TextReader(driver_file, std::move(text));
+    LFSIM_TRY(run.read_input(analysis_file, text));
+    run.analysis = TextReader(analysis_file, std::move(text));
+    LFSIM_TRY(run.read_input(cases_file, text));
+    run.cases = TextReader(cases_file, std::move(text));
     return {};
 }
 
-Status run_cases(ModelState& state, RunFiles& run) {
+Status run_cases(Model& model, ModelData& data, RunFiles& run) {
     write_case_table_head(run.case_out);
-    LFSIM_TRY(read_parameters(state, run));
-    LFSIM_TRY(ask_signal_option(state, run));
+    LFSIM_TRY(prepare_parameters(model, run));
+    LFSIM_TRY(ask_signal_option(model, run));
 
-    StepWarnings warnings;
     // One pass per case record; every case after the first runs as a stepped-sine sequence.
     for (int record = 1;; ++record) {
         bool record_read = false;
-        LFSIM_TRY(read_case(state, run, record, record_read));
+        LFSIM_TRY(prepare_case(model, data, run, record, record_read));  // record, time base, vectors, matrices, checks
         if (!record_read) break;
-        LFSIM_TRY(set_time_base(state, run));
-        warnings.check(state, run);
-        LFSIM_TRY(build_vectors(state, run));
-        build_matrices(state, run);
-        LFSIM_TRY(check_before_stepping(state, run));
-        LFSIM_TRY(recursion(state, run));
-        warn_once_if_not_finite(state, run);
-        if (state.seqsw == 1) LFSIM_TRY(run_sequence(state, run));
-        else LFSIM_TRY(run_band_analysis(state, run));
-        if (state.endmark == 0) break;
-        state.choice = 3;
+        if (model.seqsw == 1) LFSIM_TRY(run_sequence(model, data, run));
+        else LFSIM_TRY(run_band_case(model, data, run));
+        if (model.endmark == 0) break;
+        model.choice = 3;
     }
     return {};
 }
 
 int run_in_folder(RunFiles& run) {
-    ModelState state;
-    return run_in_folder(run, state);
+    Model model;
+    ModelData data;
+    return run_in_folder(run, model, data);
 }
 
-int run_in_folder(RunFiles& run, ModelState& state) {
+int run_in_folder(RunFiles& run, Model& model, ModelData& data) {
     Status opened = open_inputs(run);
     for (const RunOutput& out : run_outputs) {
         if (!opened.ok()) break;
@@ -108,7 +91,7 @@ int run_in_folder(RunFiles& run, ModelState& state) {
         return 1;
     }
 
-    Status result = run_cases(state, run);
+    Status result = run_cases(model, data, run);
     Status closed = close_outputs(run);
     if (!result.ok()) {
         run.error(result.failure());

@@ -1,3 +1,4 @@
+// The case file: one record per enclosure.
 #pragma once
 
 #include "run/run_files.hpp"
@@ -5,9 +6,14 @@
 
 namespace lfsim {
 
-// Reads the next record of the case file, labels the case in the case table, computes the
-// damping of the driver and of every duct, and writes the case section of the log.
-// record_read is false when the file ended cleanly before another record (the run ends).
-Status read_case(ModelState& s, RunFiles& run, int record_index, bool& record_read);
+// Reads the next record of the case file and computes the damping of the driver and of every
+// duct. record_read is false when the file ended cleanly before another record (the run ends).
+// A faulty record changes nothing in the model.
+Status read_case(Model& s, RunFiles& run, int record_index, bool& record_read);
+
+// The label of the case in the case table: "case%d,".
+void write_case_label(const Model& s, TextSink& case_out);
+// The case section of the log: the record as read.
+void write_case_log(const Model& s, TextSink& log);
 
 }  // namespace lfsim

@@ -5,9 +5,7 @@
 
 namespace lfsim {
 
-namespace {
-
-Status read_driver(ModelState& s, RunFiles& run) {
+Status read_driver(Model& s, TextReader& driver) {
     struct Field {
         double* value;
         const char* what;
@@ -18,23 +16,45 @@ Status read_driver(ModelState& s, RunFiles& run) {
     for (const Field& f : fields) {
         ++number;
         std::string label = "value " + std::to_string(number) + " (" + f.what + ")";
-        Read<double> r = run.driver.read_real();
-        if (!r.ok()) return Status::fail(run.driver.name(), label + " " + describe(r.error, r.found, false));
+        Read<double> r = driver.read_real();
+        if (!r.ok()) return Status::fail(driver.name(), label + " " + describe(r.error, r.found, false));
         *f.value = r.value;
     }
     auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-    if (!positive(s.m0)) return Status::fail(run.driver.name(), "value 1 (moving mass) must be positive");
-    if (!positive(s.radius)) return Status::fail(run.driver.name(), "value 2 (radius) must be positive");
+    if (!positive(s.m0)) return Status::fail(driver.name(), "value 1 (moving mass) must be positive");
+    if (!positive(s.radius)) return Status::fail(driver.name(), "value 2 (radius) must be positive");
     if (!(std::isfinite(s.f0) && s.f0 >= 0))
-        return Status::fail(run.driver.name(), "value 3 (resonance frequency) must be finite and not negative");
-    if (!positive(s.Qm)) return Status::fail(run.driver.name(), "value 4 (quality factor) must be positive");
+        return Status::fail(driver.name(), "value 3 (resonance frequency) must be finite and not negative");
+    if (!positive(s.Qm)) return Status::fail(driver.name(), "value 4 (quality factor) must be positive");
+
+    s.A[0] = s.radius * s.radius * pi;
+    s.M[0] = s.m0 * 0.001;
+    // Length of an air column of the diaphragm's area that weighs as much as the driver.
+    s.L[0] = (s.m0 * 0.001 / rho) / (s.A[0] * 0.0001);
+    s.R[0] = 1;
+    s.Ku = s.f0 * s.f0 * two_pi_squared * s.M[0];
     return {};
 }
+
+void write_driver_log(const Model& s, TextSink& log) {
+    log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");
+    log.put("\tm0\t%f[g]\n", s.m0);
+    log.put("\tr0\t%f[cm]\n", s.radius);
+    log.put("\tf0\t%f[Hz]\n", s.f0);
+    log.put("\tQm\t%f[-]\n\n", s.Qm);
+    log.write("DEBUG LOG : PARAMETERS VALUES (VARIOUS UNITS)\n\n");
+    log.put("\tA0\t%f[cm2]\n", s.A[0]);
+    log.put("\tm0\t%f[kg]\n", s.M[0]);
+    log.put("\tL0\t%f[m]\n", s.L[0]);
+    log.put("\tr0\t%f[-]\n\n", s.R[0]);
+}
+
+namespace {
 
 // Reads the seven option values. Reading stops at the first value that cannot be read, which
 // leaves it and the later ones at their previous contents; the normalisation then gives them
 // their defaults. That is intended, but the user is told.
-void read_options(ModelState& s, RunFiles& run) {
+void read_option_values(Model& s, RunFiles& run) {
     static const char* const names[] = {"resolution bit", "Cp/Cv",    "force amplitude", "duct damping",
                                         "vector-sum option", "sweep rate", "debug level"};
     TextReader& in = run.analysis;
@@ -77,38 +97,13 @@ void read_options(ModelState& s, RunFiles& run) {
 
 }  // namespace
 
-Status read_parameters(ModelState& s, RunFiles& run) {
-    LFSIM_TRY(read_driver(s, run));
-
-    TextSink& log = run.debuglog;
-    log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");
-    log.put("\tm0\t%f[g]\n", s.m0);
-    log.put("\tr0\t%f[cm]\n", s.radius);
-    log.put("\tf0\t%f[Hz]\n", s.f0);
-    log.put("\tQm\t%f[-]\n\n", s.Qm);
-
-    s.A[0] = s.radius * s.radius * pi;
-    s.M[0] = s.m0 * 0.001;
-    // Length of an air column of the diaphragm's area that weighs as much as the driver.
-    s.L[0] = (s.m0 * 0.001 / rho) / (s.A[0] * 0.0001);
-    s.R[0] = 1;
-    s.Ku = s.f0 * s.f0 * two_pi_squared * s.M[0];
-
-    log.write("DEBUG LOG : PARAMETERS VALUES (VARIOUS UNITS)\n\n");
-    log.put("\tA0\t%f[cm2]\n", s.A[0]);
-    log.put("\tm0\t%f[kg]\n", s.M[0]);
-    log.put("\tL0\t%f[m]\n", s.L[0]);
-    log.put("\tr0\t%f[-]\n\n", s.R[0]);
-
-    read_options(s, run);
+Status read_options(Model& s, RunFiles& run) {
+    read_option_values(s, run);
     if (s.bit < 0)
-        return Status::fail(run.analysis.name(),
-                            "value 1 (resolution bit) is negative (" + std::to_string(s.bit) + "); use 0 to 10");
-    if (s.sweep_rate < 0) {
-        std::string text;
-        append_fixed6(text, s.sweep_rate);
-        return Status::fail(run.analysis.name(), "value 6 (sweep rate) is negative (" + text + ")");
-    }
+        return Status::fail(run.analysis.name(), formatted("value 1 (resolution bit) is negative (%d); use 0 to %d",
+                                                           s.bit, highest_resolution_bit));
+    if (s.sweep_rate < 0)
+        return Status::fail(run.analysis.name(), formatted("value 6 (sweep rate) is negative (%f)", s.sweep_rate));
     // nan or an infinity passes every normalisation but makes the force, the damping or the
     // sweep's time base meaningless.
     const struct {
@@ -118,20 +113,20 @@ Status read_parameters(ModelState& s, RunFiles& run) {
                  {s.cd, "value 4 (duct damping)"},
                  {s.sweep_rate, "value 6 (sweep rate)"}};
     for (const auto& r : reals)
-        if (!std::isfinite(r.value)) {
-            std::string text;
-            append_fixed6(text, r.value);
-            return Status::fail(run.analysis.name(), std::string(r.label) + " must be finite (found " + text + ")");
-        }
+        if (!std::isfinite(r.value))
+            return Status::fail(run.analysis.name(), r.label + formatted(" must be finite (found %f)", r.value));
 
-    if (s.bit > 10) s.bit = 10;
+    if (s.bit > highest_resolution_bit) s.bit = highest_resolution_bit;
     if (s.HCR != 1) s.HCR = 1.4;  // anything but the isothermal 1 is taken as air's adiabatic 1.4
     if (s.b == 0) s.b = 1;
     if (s.vvso != 0) s.vvso = 1;
     if (s.sweep_rate == 0) s.sweep_rate = 100;
     s.division = static_cast<int>(std::pow(2.0, s.bit));
     if (s.debuglevel > 2) s.debuglevel = 2;
+    return {};
+}
 
+void write_options_log(const Model& s, TextSink& log) {
     log.write("DEBUG LEVEL\n\n");
     log.put("DEBUG LEVEL:\t%d\n", s.debuglevel);
     log.write("\t1: standard debug level\n");
@@ -145,7 +140,6 @@ Status read_parameters(ModelState& s, RunFiles& run) {
     if (s.vvso == 0) log.write("\tDisplacements of all masses are included\n");
     else log.write("\tDisplacements of internal duct masses are ignored\n");
     log.put("coefficient of damping[N] :\n\t%f\n\n", s.cd);
-    return {};
 }
 
 }  // namespace lfsim

@@ -37,6 +37,8 @@ public:
     const std::string& name() const { return name_; }
     // All text written so far (memory sinks only).
     const std::string& memory() const { return memory_; }
+    // Hands over the text of a closed memory sink, leaving it empty.
+    std::string take_memory() { return std::move(memory_); }
 
     void write(std::string_view text) {
         buf_.append(text);

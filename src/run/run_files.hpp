@@ -25,32 +25,12 @@ struct RunSettings {
     bool straightforward = false;
 };
 
-class BandFamilies;
-class BinTable;
-
-// What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
-// samples from here instead of parsing the file: each number as its six-decimal text reads back.
-struct TimeSeriesCopy {
-    int n_rows = 0;
-    double delta = 0;             // the step as read back
-    std::vector<double> samples;  // n_rows + 1 velocity sums as read back
-    // The bins of the band spectrum, under way since the simulation started, if any.
-    std::shared_ptr<BandFamilies> band_families;
-    // The cosines and sines of the sequence frequency, formed while the simulation ran, if any.
-    std::shared_ptr<BinTable> point_table;
-    // "dftv.txt" as the last simulation wrote it, when that was only in memory.
-    bool file_created = false;
-    bool has_unwritten = false;
-    std::string unwritten;
-};
-
 struct RunFiles {
     RunSettings settings;
     // Worker threads for the analyses and the history rows: settings.threads - 1 of them
     // beside the run's own thread, none when the run is straightforward. Started on first use.
     WorkerPool* workers();
     Progress* progress = nullptr;  // where long stages report; none by default
-    TimeSeriesCopy time_series;    // filled by every simulation unless settings.straightforward
 
     // Where the run's files live: a folder, or (for tests) the map below.
     std::string folder = ".";
@@ -82,8 +62,11 @@ struct RunFiles {
 
     // Set when an analysis could not be done: the run goes on but ends with a failure status.
     bool analysis_failed = false;
-    // Set once a simulation's values have turned infinite or nan, so the run warns only once.
+    // Warnings said once per run: the simulated values turned infinite or nan, the sampling
+    // aliases, the stored step detunes a sequence.
     bool warned_not_finite = false;
+    bool warned_aliasing = false;
+    bool warned_detuning = false;
 
     std::string path_of(const std::string& name) const;
     // Reads a whole input file (a regular file of bounded size).
@@ -116,9 +99,15 @@ inline constexpr TextSink RunFiles::*run_close_order[] = {
     &RunFiles::displacement, &RunFiles::displacement_n, &RunFiles::velocity,  &RunFiles::velocity_n,
     &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
 };
+// The three input files, read whole before anything is written.
+inline constexpr const char* driver_file = "driver_parameters.txt";
+inline constexpr const char* analysis_file = "analysis_option.txt";
+inline constexpr const char* cases_file = "cases.txt";
 // The two files a stage writes on its own: the time series of each simulation, and the band
 // spectrum.
 inline constexpr const char* time_series_file = "dftv.txt";
 inline constexpr const char* band_spectrum_file = "dft_result.csv";
+// The head line of both spectrum tables, "dft_result.csv" and "dft_case_results.csv".
+inline constexpr const char* spectrum_head = "frequency[Hz],SPL,phase,Pa,Re,Im\n";
 
 }  // namespace lfsim

@@ -14,7 +14,7 @@ void column_names(TextSink& out, const char* first, CheckedPattern<int> pattern,
 
 }  // namespace
 
-void write_history_headers(const ModelState& s, RunFiles& run) {
+void write_history_headers(const Model& s, RunFiles& run) {
     // Rows of an earlier simulation still being formatted go first.
     run.history_blocks.finish();
     column_names(run.displacement, "time[s],force[N]", ",x[%d]", s.ND);
@@ -92,12 +92,12 @@ constexpr int block_values = 1 << 15;
 
 }  // namespace
 
-void write_history_row(const ModelState& s, RunFiles& run) {
+void write_history_row(const Model& m, const ModelData& s, RunFiles& run) {
     StringText x{run.displacement.raw()};
     StringText v{run.velocity.raw()};
     StringText xw{run.displacement_n.raw()};
     StringText vw{run.velocity_n.raw()};
-    append_rows(x, v, xw, vw, s.tempo, s.forte, s.sumx, s.sumv, s.xc.data(), s.vc.data(), s.R, s.ND);
+    append_rows(x, v, xw, vw, s.tempo, s.forte, s.sumx, s.sumv, s.xc.data(), s.vc.data(), m.R, m.ND);
     run.displacement.commit();
     run.velocity.commit();
     run.displacement_n.commit();
@@ -109,7 +109,7 @@ struct HistoryBlocks::Spare {
     std::vector<std::shared_ptr<std::vector<double>>> blocks;
 };
 
-HistoryBlocks::HistoryBlocks(const ModelState& s, RunFiles& run)
+HistoryBlocks::HistoryBlocks(const Model& s, RunFiles& run)
     : run_(run),
       ND_(s.ND),
       per_step_(4 + 2 * s.ND),
@@ -121,7 +121,7 @@ HistoryBlocks::~HistoryBlocks() {
     if (values_ && steps_ > 0) hand_over();
 }
 
-void HistoryBlocks::capture(const ModelState& s) {
+void HistoryBlocks::capture(const ModelData& s) {
     if (!values_) {
         std::lock_guard<std::mutex> lock(spare_->mutex);
         if (spare_->blocks.empty()) {

@@ -1,10 +1,10 @@
 #include "spectrum/fourier.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
-#include "simulation/recursion.hpp"
 
 namespace lfsim {
 
@@ -16,10 +16,10 @@ Status series_fault(const TextReader& in, const char* what, ReadError error, con
 
 }  // namespace
 
-Status SeriesInput::read_head(ModelState& s) {
-    if (copy_) {
-        s.ndps = copy_->n_rows;
-        s.delta = copy_->delta;
+Status SeriesInput::read_head(ModelData& s) {
+    if (series_) {
+        s.ndps = series_->n_rows;
+        s.delta = series_->delta;
         return {};
     }
     Read<int> count = text_.read_int();
@@ -31,9 +31,9 @@ Status SeriesInput::read_head(ModelState& s) {
     return {};
 }
 
-Status open_time_series(RunFiles& run, SeriesInput& in) {
+Status open_time_series(RunFiles& run, const TimeSeries& series, SeriesInput& in) {
     if (!run.settings.straightforward) {
-        in = SeriesInput(run.time_series);
+        in = SeriesInput(series);
         return {};
     }
     std::string text;
@@ -42,31 +42,35 @@ Status open_time_series(RunFiles& run, SeriesInput& in) {
     return {};
 }
 
-void set_window(ModelState& s) {
+void set_window(ModelData& s) {
     s.tw = s.ndps * s.delta;
     // Spans just short of a second (a 12.5 Hz sine runs 0.96 s) still make a one-second window.
     if (s.tw > 0.9 && s.tw < 1.1) s.tw = 1.00001;
     s.t_window = static_cast<int>(s.tw);
 }
 
-int band_last_bin(int ndps, double delta) {
-    ModelState s;
-    s.ndps = ndps;
-    s.delta = delta;
-    set_window(s);
-    if (s.t_window <= 0) return -1;
-    int hf = 400;
+int band_top(int ndps) {
+    int hf = top_frequency;
     if (hf > ndps) hf = ndps;
     if (hf < 40) hf = 40;
-    return hf * s.t_window;
+    return hf;
 }
 
-Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
+int band_last_bin(int ndps, double delta) {
+    ModelData d;
+    d.ndps = ndps;
+    d.delta = delta;
+    set_window(d);
+    return d.t_window > 0 ? band_top(ndps) * d.t_window : -1;
+}
+
+Status SeriesInput::read_samples(ModelData& s, std::vector<double>& wave) {
     s.np1 = s.ndps + 1;
     wave.assign(static_cast<size_t>(s.np1), 0.0);
-    if (copy_) {
-        // The copy holds ndps + 1 sums; like the file's reader, take all but the last.
-        std::copy(copy_->samples.begin(), copy_->samples.begin() + s.ndps, wave.begin());
+    if (series_) {
+        // The series holds ndps + 1 sums; like the file's reader, take all but the last.
+        assert(series_->samples.size() == static_cast<size_t>(s.ndps) + 1);
+        std::copy(series_->samples.begin(), series_->samples.begin() + s.ndps, wave.begin());
         if (s.ndps > 0) s.vel = wave[s.ndps - 1];
         return {};
     }
@@ -81,9 +85,10 @@ Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
     return {};
 }
 
-std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave) {
-    std::vector<double> w(static_cast<size_t>(s.ndps));
-    for (int k = 0; k < s.ndps; ++k) w[k] = sample_weight(wave[k], s.ndps);
+std::vector<double> sample_weights(int ndps, const std::vector<double>& wave) {
+    assert(wave.size() >= static_cast<size_t>(ndps));
+    std::vector<double> w(static_cast<size_t>(ndps));
+    for (int k = 0; k < ndps; ++k) w[k] = sample_weight(wave[k], ndps);
     return w;
 }
 
@@ -116,17 +121,18 @@ void accumulate(BinSums& sums, const double* w, const double* c, const double* s
 }
 
 BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    assert(weights.size() >= static_cast<size_t>(ndps));
     // bin * delta_dft * k groups as (bin * delta_dft) * k; k counts exactly in a double.
     const double step = bin * delta_dft;
-    const double* w = weights.data();
-    double dftr = 0;
-    double dfti = 0;
-    for (int k = 0; k < ndps; ++k) {
-        const double angle = step * k;
-        dftr = dftr + std::cos(angle) * w[k];
-        dfti = dfti - std::sin(angle) * w[k];
+    double c[angle_batch];
+    double s[angle_batch];
+    BinSums sums;
+    for (int first = 0; first < ndps; first += angle_batch) {
+        const int count = std::min(angle_batch, ndps - first);
+        angle_values(step, first, count, c, s);
+        accumulate(sums, weights.data() + first, c, s, count);
     }
-    return {dftr, dfti};
+    return sums;
 }
 
 BinTable::BinTable(int bin, int ndps)
@@ -149,6 +155,7 @@ bool BinTable::fill_next() {
 }
 
 BinSums BinTable::sums(const std::vector<double>& weights) {
+    assert(weights.size() >= static_cast<size_t>(ndps_));
     while (fill_next()) {
     }
     for (int i = 0; i < chunks_; ++i)
@@ -158,21 +165,21 @@ BinSums BinTable::sums(const std::vector<double>& weights) {
     return sums;
 }
 
-void finish_bin(ModelState& s) {
+void finish_bin(ModelData& s) {
     s.phase = std::atan(s.dfti / s.dftr) * 180 / pi;
     s.dftp = 0.6 * (s.dftr * s.dftr + s.dfti * s.dfti);
     s.dftl = 10 * std::log(s.dftp / 0.00002);
 }
 
-void write_spectrum_row(const ModelState& s, TextSink& out) {
+void write_spectrum_row(const ModelData& s, TextSink& out) {
     out.put("%f,%f,%f,%f,%f,%f\n", s.frequenza, s.dftl, s.phase, s.dftp, s.dftr, s.dfti);
 }
 
-Failure short_span_failure(const ModelState& s, const char* subject) {
+Failure short_span_failure(const Model& m, const ModelData& s, const char* subject) {
     std::string advice;
-    if (s.seqsw == 1) advice = "choose a lower resolution bit";
-    else if (s.choice == 1) advice = "choose another high-end frequency or another sweep rate";
-    else if (s.choice == 0) advice = "choose another frequency or a lower resolution bit";
+    if (m.seqsw == 1) advice = "choose a lower resolution bit";
+    else if (m.choice == 1) advice = "choose another high-end frequency or another sweep rate";
+    else if (m.choice == 0) advice = "choose another frequency or a lower resolution bit";
     else advice = "choose a lower resolution bit";
     return Failure{subject, "no spectrum: the analysed span is " + fixed_text(s.ndps * s.delta, 6) + " s (" +
                                 std::to_string(s.ndps) + " samples at the stored time step " + fixed_text(s.delta, 6) +

@@ -6,9 +6,6 @@
 
 namespace lfsim {
 
-// The step as the time series stores it ("%lf", six decimals) and the analyses read it back.
-double stored_step(double delta);
-
 // Level lost [dB] by the single-bin sum of a steady sine that slips `slip` cycles against its
 // bin over the window: the sum keeps |sinc(slip)| of the amplitude.
 double slip_loss_db(double slip);
@@ -26,19 +23,11 @@ struct SequenceDetuning {
 };
 
 // For a sequence case after set_time_base.
-SequenceDetuning sequence_detuning(const ModelState& s);
+SequenceDetuning sequence_detuning(const Model& s);
 
-// Checks each new time base; each warning is said once per run.
-class StepWarnings {
-public:
-    // After set_time_base: warns when the sampling rate puts 400 Hz above the Nyquist frequency
-    // of the case's simulations and, in a sequence stepping with the stored step, when that step
-    // detunes the analysis by more than 0.1 dB.
-    void check(const ModelState& s, RunFiles& run);
-
-private:
-    bool aliasing_told_ = false;
-    bool detuning_told_ = false;
-};
+// After set_time_base: warns when the sampling rate puts 400 Hz above the Nyquist frequency of
+// the case's simulations and, in a sequence stepping with the stored step, when that step
+// detunes the analysis by more than 0.1 dB. Each warning is said once per run.
+void warn_about_time_base(const Model& s, RunFiles& run);
 
 }  // namespace lfsim

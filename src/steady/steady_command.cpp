@@ -2,14 +2,10 @@
 // tables that overlay the simulated ones column for column.
 #include <unistd.h>
 
+#include "app/case_pipeline.hpp"
 #include "app/commands.hpp"
 #include "app/run.hpp"
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
 #include "model/natural_frequencies.hpp"
-#include "model/step_matrices.hpp"
 #include "spectrum/fourier.hpp"
 #include "steady/steady_state.hpp"
 
@@ -17,7 +13,7 @@ namespace lfsim {
 
 namespace {
 
-void report_natural_frequencies(const ModelState& s, TextSink& out) {
+void report_natural_frequencies(const Model& s, TextSink& out) {
     std::vector<double> omega = natural_angular_frequencies(s);
     out.put("case %d: natural frequencies of the undamped model [Hz]:", s.case_number);
     for (double w : omega) out.put(" %f", w / two_pi);
@@ -31,33 +27,27 @@ void report_natural_frequencies(const ModelState& s, TextSink& out) {
     out.write(courant < 2 ? " (stable below 2)\n" : ", not below 2: the simulation is unstable at this resolution bit\n");
 }
 
-// The run's own stages fill the case labels and the head lines of both tables, so the steady
+// The case pipeline writes the case labels and the head lines of both tables, so the steady
 // tables have the layout of "case_out.csv" and "dft_case_results.csv" by construction.
 Status steady_cases(RunFiles& run, TextSink& out) {
     write_case_table_head(run.case_out);
-    ModelState s;
-    LFSIM_TRY(read_parameters(s, run));
+    Model model;
+    LFSIM_TRY(prepare_parameters(model, run, PreparedFor::solving));
     int cases = 0;
     for (int record = 1;; ++record) {
         bool record_read = false;
-        LFSIM_TRY(read_case(s, run, record, record_read));
+        LFSIM_TRY(build_case_model(model, run, record, record_read));
         if (!record_read) break;
         ++cases;
-        // The sequence's time base: no console question, and the step its simulations use.
-        s.choice = 3;
-        LFSIM_TRY(set_time_base(s, run));
-        LFSIM_TRY(build_vectors(s, run));
-        build_matrices(s, run);
-        // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
-        if (s.vvso != 0) s.vvso = s.n;
-        for (int f = s.fsmin; f <= s.fsmax; ++f) {
-            steady_bin(s, f);
-            write_spectrum_row(s, run.dft_seqoutput);
-            run.case_out.put("%f", s.dftl);
-            run.case_out.write(f < s.fsmax ? "," : "\n");
+        ModelData bin;
+        for (int f = model.fsmin; f <= model.fsmax; ++f) {
+            steady_bin(model, bin, f);
+            write_spectrum_row(bin, run.dft_seqoutput);
+            run.case_out.put("%f", bin.dftl);
+            run.case_out.write(f < model.fsmax ? "," : "\n");
         }
-        report_natural_frequencies(s, out);
-        if (s.endmark == 0) break;
+        report_natural_frequencies(model, out);
+        if (model.endmark == 0) break;
     }
     out.put("steady state of %d ", cases);
     out.write(cases == 1 ? "case" : "cases");
@@ -71,10 +61,8 @@ int run_steady_command(const CommandLine& line) {
     RunFiles run;
     run.folder = line.directory;
     run.diagnostics.attach(STDERR_FILENO, "standard error", true);
-    // The stages' console texts and log sections are not wanted here, and the run's own
-    // output files are left untouched.
-    run.console.open_in_memory("console");
-    run.debuglog.open_in_memory("debuglog.txt");
+    // The run's own output files are left untouched; the model is prepared without console
+    // lines or log sections.
     TextSink out;
     out.attach(STDOUT_FILENO, "standard output", true);
 

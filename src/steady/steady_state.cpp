@@ -6,7 +6,7 @@
 
 namespace lfsim {
 
-std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
+std::complex<double> steady_velocity_sum(const Model& s, double omega) {
     using complex = std::complex<double>;
     const int nd = s.ND;
     Eigen::MatrixXcd D(nd, nd);
@@ -23,10 +23,10 @@ std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
     return sum;
 }
 
-void steady_bin(ModelState& s, int f) {
+void steady_bin(const Model& m, ModelData& s, int f) {
     // The excitation's angle is F*6.283184*t, so the model's angular frequency carries the same
     // six-decimal 2*pi.
-    std::complex<double> S = steady_velocity_sum(s, f * two_pi);
+    std::complex<double> S = steady_velocity_sum(m, f * two_pi);
     // Over N samples of whole cycles, with a_k = f*6.283184*k/N, sum cos(a_k)*sin(a_k + p) is
     // (N/2)*sin(p) and sum sin(a_k)*sin(a_k + p) is (N/2)*cos(p). For sumv = |S|*sin(a_k + arg S)
     // and the weights 2*pi/N that gives dftr = pi*Im(S) and dfti = -pi*Re(S): an amplitude A
