@@ -16,7 +16,7 @@ struct Form {
     Command command;
     std::string directory;
     bool quiet = false;
-    bool exact_step = false;
+    bool stored_step = false;
 };
 
 void PrintTo(const Form& f, std::ostream* os) {
@@ -33,7 +33,7 @@ TEST_P(CommandLineForm, IsUnderstood) {
     EXPECT_EQ(r.line.command, f.command);
     EXPECT_EQ(r.line.directory, f.directory);
     EXPECT_EQ(r.line.quiet, f.quiet);
-    EXPECT_EQ(r.line.exact_step, f.exact_step);
+    EXPECT_EQ(r.line.stored_step, f.stored_step);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Form{{"-Ca"}, Command::run, "a"}, Form{{"--directory=a"}, Command::run, "a"},
                       Form{{"--directory", "a", "-C", "b"}, Command::run, "a/b"},  // as make -C
                       Form{{"-C", "a", "-C", "/abs"}, Command::run, "/abs"},
-                      Form{{"-q", "--exact-step"}, Command::run, ".", true, true},
+                      Form{{"-q", "--exact-step"}, Command::run, ".", true, false},  // the default
+                      Form{{"--stored-step"}, Command::run, ".", false, true},
                       Form{{"--quiet"}, Command::run, ".", true},
                       Form{{"plot"}, Command::plot, "."}, Form{{"plot", "run1"}, Command::plot, "run1"},
                       Form{{"-C", "a", "plot", "b"}, Command::plot, "a/b"},
@@ -60,7 +61,10 @@ TEST(CommandLine, UsageErrorsSayWhatWasNotUnderstood) {
                           Case{{"-C"}, "option '-C' needs a folder"},
                           Case{{"-C", ""}, "the folder name is empty"},
                           Case{{"plot", "a", "b"}, "unexpected argument 'b'"},
-                          Case{{"run"}, "unexpected argument 'run'"}}) {
+                          Case{{"run"}, "unexpected argument 'run'"},
+                          Case{{"--exact-step", "--stored-step"},
+                               "options '--stored-step' and '--exact-step' contradict each other; the exact step is "
+                               "the default, so give '--stored-step' alone to step as lfsim 0.1 did"}}) {
         EXPECT_EQ(parse_command_line(c.args).error, c.error) << c.args[0];
     }
 }

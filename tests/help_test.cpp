@@ -73,7 +73,7 @@ TEST(Help, EveryPieceOfTheDocumentIsInBothRenderings) {
 
 TEST(Help, NamesEveryOptionCommandVariableAndExitStatus) {
     std::string help = render_help_text(help_document());
-    for (const char* word : {"-C DIR", "--directory DIR", "--exact-step", "-q, --quiet", "-h, --help", "-V, --version",
+    for (const char* word : {"-C DIR", "--directory DIR", "--stored-step", "--exact-step", "-q, --quiet", "-h, --help", "-V, --version",
                              "plot [DIR]", "steady [DIR]", "LFSIM_THREADS", "steady_out.csv",
                              "steady_case_results.csv", "driver_parameters.txt", "analysis_option.txt", "cases.txt",
                              "case_out.csv", "response.svg", "Exit status:", "Console dialogue:"})

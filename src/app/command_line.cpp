@@ -46,6 +46,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     CommandLine& line = r.line;
     std::string subcommand_dir;
     bool have_subcommand_dir = false;
+    bool exact_step = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-h" || a == "--help") {
@@ -54,8 +55,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             line.command = Command::version;
         } else if (a == "-q" || a == "--quiet") {
             line.quiet = true;
+        } else if (a == "--stored-step") {
+            line.stored_step = true;
         } else if (a == "--exact-step") {
-            line.exact_step = true;
+            exact_step = true;  // the default since the stored step became an option of its own
         } else if (a == "-C" || a == "--directory") {
             if (i + 1 >= args.size()) {
                 r.error = "option '" + a + "' needs a folder";
@@ -78,6 +81,11 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             r.error = "unexpected argument '" + a + "'";
             return r;
         }
+    }
+    if (exact_step && line.stored_step) {
+        r.error = "options '--stored-step' and '--exact-step' contradict each other; the exact step is the default, "
+                  "so give '--stored-step' alone to step as lfsim 0.1 did";
+        return r;
     }
     if (have_subcommand_dir) line.directory = join_folder(line.directory, subcommand_dir);
     if (line.directory.empty()) r.error = "the folder name is empty";
@@ -118,7 +126,7 @@ int run_command(const CommandLine& line) {
     std::unique_ptr<ProgressLine> display = line.quiet ? nullptr : terminal_progress();
     RunFiles run;
     run.folder = line.directory;
-    run.settings.exact_step = line.exact_step;
+    run.settings.stored_step = line.stored_step;
     run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());
     attach_console(run, stdin, STDOUT_FILENO, STDERR_FILENO);
     if (display) {

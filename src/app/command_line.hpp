@@ -13,7 +13,7 @@ struct CommandLine {
     Command command = Command::run;
     std::string directory = ".";  // -C DIR, or the DIR of a subcommand
     bool quiet = false;           // no progress display
-    bool exact_step = false;      // sequence simulations keep their model's step
+    bool stored_step = false;     // sequence simulations step with the step read back, as in 0.1
 };
 
 struct ParseResult {

@@ -42,9 +42,18 @@ const HelpDocument& help_document() {
                  {"-C DIR, --directory DIR",
                   "work in DIR instead of the working folder, as make -C does. A DIR given to plot "
                   "or steady is taken relative to it. A folder that does not exist is an error."},
+                 {"--stored-step",
+                  "sequence simulations after the first step with the time step as stored in "
+                  "dftv.txt, as lfsim 0.1 did. That six-decimal value is not the step the model was "
+                  "built with, so their sines run slightly sharp or flat of the analysed frequency and "
+                  "the levels read low at bits 8 to 10 (at bit 10 by up to 13 dB at 400 Hz, with a "
+                  "false notch at 284 Hz); lfsim warns by how much. Use it only to reproduce results "
+                  "stored by lfsim 0.1, byte for byte."},
                  {"--exact-step",
-                  "sequence simulations keep the time step their model was built with instead of the "
-                  "six-decimal value read back."},
+                  "the default since the stored step became --stored-step: every simulation of a "
+                  "sequence steps with the time step its model was built with, and its levels follow "
+                  "the steady state of lfsim steady. Accepted for scripts written for lfsim 0.1; it "
+                  "changes nothing and cannot be combined with --stored-step."},
                  {"-q, --quiet",
                   "show no progress line. Without this option, when standard error is a terminal, "
                   "each long stage (the steps of a simulation, the bins of a spectrum, the frequencies "

@@ -18,7 +18,9 @@ namespace lfsim {
 
 // Choices of the command line that change how a run is carried out.
 struct RunSettings {
-    bool exact_step = false;  // sequence simulations keep the step their model was built with
+    // Sequence simulations after the first of a case step with the six-decimal step read back
+    // from the time series, as lfsim 0.1 did, instead of the step their model was built with.
+    bool stored_step = false;
     int threads = 1;          // threads of the run: its own and threads - 1 workers
     // Every stage the plain way: one thread, the dense step product, and the time series read
     // back from its text. The faster paths are proven against it.
