@@ -61,12 +61,33 @@ TEST(CommandLine, UsageErrorsSayWhatWasNotUnderstood) {
                           Case{{"-C"}, "option '-C' needs a folder"},
                           Case{{"-C", ""}, "the folder name is empty"},
                           Case{{"plot", "a", "b"}, "unexpected argument 'b'"},
-                          Case{{"run"}, "unexpected argument 'run'"},
+                          Case{{"stedy"}, "unknown command 'stedy'; did you mean 'steady'?"},
+                          Case{{"-C", "a", "plto"}, "unknown command 'plto'; did you mean 'plot'?"},
+                          Case{{"run"},
+                               "unknown command 'run'; the commands are plot and steady, and a run takes no argument: "
+                               "name its folder with -C DIR"},
+                          Case{{"--stored-stpe"}, "unknown option '--stored-stpe'; did you mean '--stored-step'?"},
+                          Case{{"--quite=1"}, "unknown option '--quite=1'; did you mean '--quiet'?"},
                           Case{{"--exact-step", "--stored-step"},
                                "options '--stored-step' and '--exact-step' contradict each other; the exact step is "
                                "the default, so give '--stored-step' alone to step as lfsim 0.1 did"}}) {
         EXPECT_EQ(parse_command_line(c.args).error, c.error) << c.args[0];
     }
+}
+
+TEST(CommandLine, NearestWordIsASlipOfALetterOrTwo) {
+    const std::vector<std::string_view> words{"plot", "steady"};
+    struct Case {
+        const char* typed;
+        const char* nearest;
+    };
+    for (const Case& c : {Case{"stedy", "steady"}, Case{"steady", "steady"}, Case{"staedy", "steady"},
+                          Case{"sready", "steady"}, Case{"stdy", "steady"}, Case{"plto", "plot"}, Case{"plots", "plot"},
+                          Case{"lpot", "plot"}, Case{"ptol", ""},  // two slips in four letters
+                          Case{"STEADY", ""}, Case{"", ""}, Case{"x", ""}, Case{"slot", "plot"}}) {
+        EXPECT_EQ(nearest_word(c.typed, words), c.nearest) << c.typed;
+    }
+    EXPECT_EQ(nearest_word("steady", {}), "");
 }
 
 TEST(CommandLine, UnknownOptionExitsWithStatusTwoAndAHint) {

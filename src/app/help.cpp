@@ -54,6 +54,16 @@ const HelpDocument& help_document() {
                   "sequence steps with the time step its model was built with, and its levels follow "
                   "the steady state of lfsim steady. Accepted for scripts written for lfsim 0.1; it "
                   "changes nothing and cannot be combined with --stored-step."},
+                 {"--signal NAME",
+                  "answer the signal menu with NAME: sine, sweep, noise or sequence, or the number the "
+                  "menu gives it (0 to 3). Standard output and every file are byte for byte what the "
+                  "same answer typed on standard input gives: the menu and its prompts are still "
+                  "shown, as they are for piped answers. With sine or sweep and no --frequency, the "
+                  "frequency question is read from standard input as usual."},
+                 {"--frequency HZ",
+                  "answer the frequency question of --signal sine or --signal sweep, read as the typed "
+                  "answer would be. Given without --signal, or with noise or sequence, which ask no "
+                  "frequency, it is a usage error."},
                  {"-q, --quiet",
                   "show no progress line. Without this option, when standard error is a terminal, "
                   "each long stage (the steps of a simulation, the bins of a spectrum, the frequencies "
@@ -76,7 +86,8 @@ const HelpDocument& help_document() {
                   "each analysed at its own frequency."},
                  {"",
                   "Only the first case of a run uses the answer; every later case of cases.txt runs "
-                  "as a sequence. The answers can come from a file: lfsim < answers.txt."},
+                  "as a sequence. The answers can come from a file (lfsim < answers.txt) or from the "
+                  "options --signal and --frequency."},
              }},
             {"Input files",
              {
@@ -122,7 +133,9 @@ const HelpDocument& help_document() {
              {
                  {"0", "success."},
                  {"1", "an input file, an output file or an analysis failed; the message says which."},
-                 {"2", "the command line was not understood."},
+                 {"2",
+                  "the command line was not understood (an unknown option or command, a --signal or "
+                  "--frequency that does not fit, --stored-step with --exact-step)."},
              }},
         },
     };
