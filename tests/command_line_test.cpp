@@ -113,6 +113,25 @@ TEST(CommandLine, MissingFolderIsAnErrorNamingItAndCreatesNothing) {
     EXPECT_EQ(r.err, "lfsim: plain: is not a folder\n");
 }
 
+TEST(CommandLine, AFolderWithoutInputsIsNamedWithTheThreeFilesItMustHold) {
+    test::ScratchFolder folder;
+    fs::create_directories(folder.path() / "enclosure");
+    const std::string none =
+        " holds none of the three input files driver_parameters.txt, analysis_option.txt and cases.txt: run lfsim "
+        "in the folder that holds them, or name it with -C DIR\n";
+    // As given with -C, and the working folder by its full path; the same for steady.
+    test::RunResult r = folder.run("0\n60\n", {"-C", "enclosure"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "lfsim: driver_parameters.txt: cannot open: No such file or directory; the folder enclosure" + none);
+    EXPECT_EQ(r.out, "");
+    r = folder.run("", {"steady"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "lfsim: driver_parameters.txt: cannot open: No such file or directory; the folder " +
+                         fs::canonical(folder.path()).string() + none);
+    EXPECT_TRUE(folder.files().empty());
+    EXPECT_TRUE(fs::is_empty(folder.path() / "enclosure"));
+}
+
 TEST(CommandLine, RunInAnotherFolderWritesThereExactlyAsARunInIt) {
     // The recorded run, started from the folder above its own.
     fs::path golden = test::source_dir() / "tests" / "golden" / "sine-50hz-one-subchamber";

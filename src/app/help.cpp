@@ -113,14 +113,32 @@ const HelpDocument& help_document() {
                  {"dftv.txt", "the velocity sum handed to the analysis."},
                  {"dft_parameters.txt, dft_result.csv",
                   "the time base and the band spectrum 0..400 Hz: frequency, level, phase, power, "
-                  "real and imaginary part."},
+                  "real and imaginary part (see Spectrum columns)."},
                  {"dft_case_results.csv", "sequence cases: the same columns at each frequency 10..400 Hz."},
-                 {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels."},
+                 {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels (the SPL "
+                                  "column)."},
                  {"debuglog.txt", "the diagnostic log."},
                  {"response.svg, spectrum.svg, excursion.svg, velocity.svg",
                   "the charts written by plot: the levels of case_out.csv (with steady_out.csv dashed "
                   "when present), the band spectrum, and the last 100 ms of the displacements and "
                   "velocities."},
+             }},
+            {"Spectrum columns",
+             {
+                 {"", "Each row of dft_result.csv, dft_case_results.csv and steady_case_results.csv holds, "
+                      "for one frequency, the Fourier sum of the velocity sum, bin = Re + i*Im:"},
+                 {"frequency[Hz]", "the frequency of the bin."},
+                 {"SPL",
+                  "the level, 10*ln(0.6*|bin|^2 / 0.00002), with the natural logarithm: it is not in "
+                  "decibels. A difference of levels divided by 2.303 is one in decibels (0.115 is "
+                  "0.05 dB). case_out.csv and steady_out.csv hold this column."},
+                 {"phase",
+                  "atan(Im/Re) in degrees, folded into -90..90: a bin whose Re is negative reads 180 "
+                  "degrees off. The Re and Im columns give the full angle, atan2(Im, Re)."},
+                 {"Pa", "0.6*|bin|^2 = 0.6*(Re^2 + Im^2), the quantity SPL is the level of."},
+                 {"Re, Im",
+                  "the real and imaginary Fourier sums; a steady sine of amplitude A in the velocity "
+                  "sum gives |bin| = pi*A over the one-second window."},
              }},
             {"Environment",
              {
@@ -136,6 +154,23 @@ const HelpDocument& help_document() {
                  {"2",
                   "the command line was not understood (an unknown option or command, a --signal or "
                   "--frequency that does not fit, --stored-step with --exact-step)."},
+             }},
+            {"Examples",
+             {
+                 {"lfsim -C enclosure --signal sine --frequency 60",
+                  "run the folder enclosure (which holds the three input files) under a 60 Hz sine, "
+                  "asking nothing; the same as printf '0\\n60\\n' | lfsim -C enclosure."},
+                 {"lfsim --signal sequence && lfsim plot",
+                  "the stepped-sine response 10..400 Hz of every case in the working folder, then its "
+                  "chart response.svg beside case_out.csv."},
+                 {"lfsim steady",
+                  "the exact steady state of the same cases in milliseconds, in steady_out.csv; lfsim "
+                  "plot then draws it dashed over the simulated response of case_out.csv."},
+                 {"lfsim < answers.txt",
+                  "the dialogue answered from a file: 3 for the sequence, or 0 and the frequency on the "
+                  "next line for a sine."},
+                 {"lfsim --stored-step --signal sequence",
+                  "the sequence levels as lfsim 0.1 computed them, to compare with results it stored."},
              }},
         },
     };

@@ -88,6 +88,11 @@ struct RunFiles {
     bool warned_not_finite = false;
 
     std::string path_of(const std::string& name) const;
+    // The folder as a message names it: as given, or the working folder's full path (in
+    // memory, as given).
+    std::string folder_name() const;
+    // Whether the folder holds anything under this name (an input may be there but unreadable).
+    bool has_input(const std::string& name) const;
     // Reads a whole input file (a regular file of bounded size).
     Status read_input(const std::string& name, std::string& text);
     Status open_output(TextSink& sink, const std::string& name);
