@@ -90,12 +90,17 @@ TEST(CommandLine, NearestWordIsASlipOfALetterOrTwo) {
     EXPECT_EQ(nearest_word("steady", {}), "");
 }
 
-TEST(CommandLine, UnknownOptionExitsWithStatusTwoAndAHint) {
+TEST(CommandLine, UnknownOptionOrCommandExitsWithStatusTwoAndAHint) {
     test::ScratchFolder folder;
     test::RunResult r = folder.run("", {"--frobnicate"});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.err, "lfsim: unknown option '--frobnicate'\nTry 'lfsim --help' for more information.\n");
     EXPECT_EQ(r.out, "");
+    r = folder.run("", {"stedy"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "lfsim: unknown command 'stedy'; did you mean 'steady'?\nTry 'lfsim --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(folder.files().empty());
 }
 
 TEST(CommandLine, MissingFolderIsAnErrorNamingItAndCreatesNothing) {
@@ -122,7 +127,8 @@ TEST(CommandLine, AFolderWithoutInputsIsNamedWithTheThreeFilesItMustHold) {
     // As given with -C, and the working folder by its full path; the same for steady.
     test::RunResult r = folder.run("0\n60\n", {"-C", "enclosure"});
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "lfsim: driver_parameters.txt: cannot open: No such file or directory; the folder enclosure" + none);
+    EXPECT_EQ(r.err,
+              "lfsim: driver_parameters.txt: cannot open: No such file or directory; the folder enclosure" + none);
     EXPECT_EQ(r.out, "");
     r = folder.run("", {"steady"});
     EXPECT_EQ(r.exit_status, 1);

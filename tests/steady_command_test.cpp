@@ -145,8 +145,9 @@ TEST(SteadyCommand, WritesTablesInTheLayoutOfTheSimulatedOnesAndNothingElse) {
 
 TEST(SteadyCommand, SeveralFreeFlowPathsAreExplainedInOneLine) {
     ScratchFolder folder;
-    RunResult r = run_steady(folder, {.options = options(9, 1.4, 0),
-                                      .cases = "7\t3\t25\t6\t7\t8\t9\t10\t11\t18\t19\t20\t70\t75\t80\t110\t115\t120\t0\n"});
+    // label, n, V0..V3, A1..A6, L1..L6, end mark
+    const char* three_subchambers = "7 3  25 6 7 8  9 10 11 18 19 20  70 75 80 110 115 120  0\n";
+    RunResult r = run_steady(folder, {.options = options(9, 1.4, 0), .cases = three_subchambers});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     EXPECT_NE(r.out.find("[Hz]: 0.000000 0.000000 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\ncase 7: the 2 values of 0 Hz are no resonances but free flow paths: air can flow in "

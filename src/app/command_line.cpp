@@ -135,7 +135,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             line.stored_step = true;
         } else if (a == "--exact-step") {
             exact_step = true;  // the default since the stored step became an option of its own
-        } else if (option_value(args, i, "--signal", "one of sine, sweep, noise, sequence (or 0 to 3)", value, r.error)) {
+        } else if (option_value(args, i, "--signal", "one of sine, sweep, noise, sequence (or 0 to 3)", value,
+                                r.error)) {
             if (!r.error.empty()) return r;
             line.signal = signal_number(value);
             if (line.signal < 0) {

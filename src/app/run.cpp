@@ -69,10 +69,6 @@ Status close_outputs(RunFiles& run) {
     return first;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr const char* input_names[] = {"driver_parameters.txt", "analysis_option.txt", "cases.txt"};
 
 // A missing input most often means lfsim runs in another folder than the user thinks: say
