@@ -212,7 +212,10 @@ TEST(InputFaults, MissingInputLeavesAnEarlierRunUntouched) {
         fs::remove(folder.path() / missing);
         RunResult r = folder.run("0\n50\n");
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.err, std::string("lfsim: ") + missing + ": cannot open: No such file or directory\n");
+        EXPECT_EQ(r.err, std::string("lfsim: ") + missing + ": cannot open: No such file or directory; the folder " +
+                             fs::canonical(folder.path()).string() +
+                             " must hold all three input files driver_parameters.txt, analysis_option.txt and "
+                             "cases.txt (lfsim --help describes them)\n");
         for (const char* output : output_names)
             EXPECT_EQ(folder.read(output), std::string("earlier run of ") + output + "\n") << missing << ": " << output;
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "app/commands.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
+#include "io/text_reader.hpp"
 
 namespace lfsim {
 
@@ -39,6 +41,77 @@ bool check_folder(const std::string& folder) {
     return true;
 }
 
+size_t edit_distance(std::string_view a, std::string_view b) {
+    // Optimal string alignment: insertions, deletions, substitutions and swaps of two
+    // neighbouring letters each count 1, so "stedy" is 1 from "steady" and "plto" 1 from "plot".
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string nearest_word(std::string_view word, const std::vector<std::string_view>& candidates) {
+    std::string_view best;
+    size_t best_distance = 0;
+    for (std::string_view c : candidates) {
+        size_t d = edit_distance(word, c);
+        // A slip of a letter or two, not a different word: at most a third of the candidate's letters.
+        if (d > std::max<size_t>(1, c.size() / 3)) continue;
+        if (best.empty() || d < best_distance) best = c, best_distance = d;
+    }
+    return std::string(best);
+}
+
+namespace {
+
+const std::vector<std::string_view> commands{"plot", "steady"};
+const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
+                                                 "--frequency",  "--quiet",       "--help",       "--version"};
+// The menu's options in the order of their numbers.
+const std::vector<std::string_view> signal_names{"sine", "sweep", "noise", "sequence"};
+
+std::string did_you_mean(std::string_view word, const std::vector<std::string_view>& candidates) {
+    std::string near = nearest_word(word, candidates);
+    return near.empty() ? "" : "; did you mean '" + near + "'?";
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false when a is not this
+// option. At the end of the arguments the value is missing and error says so.
+bool option_value(const std::vector<std::string>& args, size_t& i, const std::string& name, const char* needs,
+                  std::string& value, std::string& error) {
+    const std::string& a = args[i];
+    if (a.rfind(name + "=", 0) == 0) {
+        value = a.substr(name.size() + 1);
+        return true;
+    }
+    if (a != name) return false;
+    if (i + 1 >= args.size()) error = "option '" + name + "' needs " + needs;
+    else value = args[++i];
+    return true;
+}
+
+// The menu answer of --signal: a name or the number the menu shows; -1 if it is neither.
+int signal_number(const std::string& value) {
+    for (size_t k = 0; k < signal_names.size(); ++k)
+        if (value == signal_names[k] || value == std::to_string(k)) return static_cast<int>(k);
+    return -1;
+}
+
+// The dialogue's own reading of a number: a frequency typed at the prompt reads as exactly this.
+bool reads_as_one_number(const std::string& text) {
+    TextReader reader("frequency", text);
+    return reader.read_real().ok() && reader.at_end();
+}
+
 }  // namespace
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
@@ -46,16 +119,41 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     CommandLine& line = r.line;
     std::string subcommand_dir;
     bool have_subcommand_dir = false;
+    bool exact_step = false;
+    std::string frequency;
+    bool have_signal = false, have_frequency = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string value;
         if (a == "-h" || a == "--help") {
             line.command = Command::help;
         } else if (a == "-V" || a == "--version") {
             line.command = Command::version;
         } else if (a == "-q" || a == "--quiet") {
             line.quiet = true;
+        } else if (a == "--stored-step") {
+            line.stored_step = true;
         } else if (a == "--exact-step") {
-            line.exact_step = true;
+            exact_step = true;  // the default since the stored step became an option of its own
+        } else if (option_value(args, i, "--signal", "one of sine, sweep, noise, sequence (or 0 to 3)", value,
+                                r.error)) {
+            if (!r.error.empty()) return r;
+            line.signal = signal_number(value);
+            if (line.signal < 0) {
+                r.error = "option '--signal' takes sine, sweep, noise or sequence (or 0, 1, 2, 3), not '" + value +
+                          "'" + did_you_mean(value, signal_names);
+                return r;
+            }
+            have_signal = true;
+        } else if (option_value(args, i, "--frequency", "a frequency in Hz", value, r.error)) {
+            if (!r.error.empty()) return r;
+            if (!reads_as_one_number(value)) {
+                r.error = "option '--frequency' takes a frequency in Hz as one number, such as 60 or 62.5, not '" +
+                          value + "'";
+                return r;
+            }
+            frequency = value;
+            have_frequency = true;
         } else if (a == "-C" || a == "--directory") {
             if (i + 1 >= args.size()) {
                 r.error = "option '" + a + "' needs a folder";
@@ -67,18 +165,48 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (a.size() > 2 && a.rfind("-C", 0) == 0 && a[2] != '-') {
             line.directory = join_folder(line.directory, a.substr(2));
         } else if (!a.empty() && a[0] == '-') {
-            r.error = "unknown option '" + a + "'";
+            r.error = "unknown option '" + a + "'" + did_you_mean(a.substr(0, a.find('=')), long_options);
             return r;
         } else if (line.command == Command::run && (a == "plot" || a == "steady")) {
             line.command = a == "plot" ? Command::plot : Command::steady;
         } else if ((line.command == Command::plot || line.command == Command::steady) && !have_subcommand_dir) {
             subcommand_dir = a;
             have_subcommand_dir = true;
+        } else if (line.command == Command::run && !have_subcommand_dir) {
+            std::string near = nearest_word(a, commands);
+            r.error = "unknown command '" + a + "'" +
+                      (near.empty() ? "; the commands are plot and steady, and a run takes no argument: name its "
+                                      "folder with -C DIR"
+                                    : "; did you mean '" + near + "'?");
+            return r;
         } else {
             r.error = "unexpected argument '" + a + "'";
             return r;
         }
     }
+    if (exact_step && line.stored_step) {
+        r.error = "options '--stored-step' and '--exact-step' contradict each other; the exact step is the default, "
+                  "so give '--stored-step' alone to step as lfsim 0.1 did";
+        return r;
+    }
+    if ((have_signal || have_frequency) && (line.command == Command::plot || line.command == Command::steady)) {
+        r.error = std::string("option '") + (have_signal ? "--signal" : "--frequency") +
+                  "' answers the dialogue of a run, and '" + (line.command == Command::plot ? "plot" : "steady") +
+                  "' asks nothing; leave it out";
+        return r;
+    }
+    if (have_frequency && !have_signal) {
+        r.error = "option '--frequency' answers the frequency question of a sine or a sweep; give '--signal sine' "
+                  "or '--signal sweep' with it";
+        return r;
+    }
+    if (have_frequency && line.signal >= 2) {
+        r.error = "option '--frequency' answers the frequency question of a sine or a sweep, and '--signal " +
+                  std::string(signal_names[static_cast<size_t>(line.signal)]) + "' asks none; leave it out";
+        return r;
+    }
+    if (have_signal) line.answers = std::to_string(line.signal) + "\n";
+    if (have_frequency) line.answers += frequency + "\n";
     if (have_subcommand_dir) line.directory = join_folder(line.directory, subcommand_dir);
     if (line.directory.empty()) r.error = "the folder name is empty";
     return r;
@@ -118,9 +246,11 @@ int run_command(const CommandLine& line) {
     std::unique_ptr<ProgressLine> display = line.quiet ? nullptr : terminal_progress();
     RunFiles run;
     run.folder = line.directory;
-    run.settings.exact_step = line.exact_step;
+    run.settings.stored_step = line.stored_step;
     run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());
     attach_console(run, stdin, STDOUT_FILENO, STDERR_FILENO);
+    // Answers given as options are read first, as if typed before the rest of standard input.
+    if (!line.answers.empty()) run.console_in = TextReader("console", line.answers, stdin);
     if (display) {
         run.progress = display.get();
         run.console.before_write([&display] { display->clear(); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lfsim {
@@ -13,7 +14,11 @@ struct CommandLine {
     Command command = Command::run;
     std::string directory = ".";  // -C DIR, or the DIR of a subcommand
     bool quiet = false;           // no progress display
-    bool exact_step = false;      // sequence simulations keep their model's step
+    bool stored_step = false;     // sequence simulations step with the step read back, as in 0.1
+    int signal = -1;              // --signal: the menu answer 0..3, -1 when the console gives it
+    // The console answers given as options (--signal, --frequency), one per line in the order
+    // the dialogue asks them: read before standard input, as if typed first.
+    std::string answers;
 };
 
 struct ParseResult {
@@ -22,6 +27,10 @@ struct ParseResult {
 };
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
+
+// Of the candidates, the one nearest to word by edit distance when it is a slip of a letter or
+// two (at most a third of the candidate's letters); empty when none is that near.
+std::string nearest_word(std::string_view word, const std::vector<std::string_view>& candidates);
 
 // Threads for the analyses: the LFSIM_THREADS setting when it is a whole number from 1 on
 // (at most max_threads), otherwise one worker per core beside the run's own thread.

@@ -42,9 +42,28 @@ const HelpDocument& help_document() {
                  {"-C DIR, --directory DIR",
                   "work in DIR instead of the working folder, as make -C does. A DIR given to plot "
                   "or steady is taken relative to it. A folder that does not exist is an error."},
+                 {"--stored-step",
+                  "sequence simulations after the first step with the time step as stored in "
+                  "dftv.txt, as lfsim 0.1 did. That six-decimal value is not the step the model was "
+                  "built with, so their sines run slightly sharp or flat of the analysed frequency and "
+                  "the levels read low at bits 8 to 10 (at bit 10 by up to 13 dB at 400 Hz, with a "
+                  "false notch at 284 Hz); lfsim warns by how much. Use it only to reproduce results "
+                  "stored by lfsim 0.1, byte for byte."},
                  {"--exact-step",
-                  "sequence simulations keep the time step their model was built with instead of the "
-                  "six-decimal value read back."},
+                  "the default since the stored step became --stored-step: every simulation of a "
+                  "sequence steps with the time step its model was built with, and its levels follow "
+                  "the steady state of lfsim steady. Accepted for scripts written for lfsim 0.1; it "
+                  "changes nothing and cannot be combined with --stored-step."},
+                 {"--signal NAME",
+                  "answer the signal menu with NAME: sine, sweep, noise or sequence, or the number the "
+                  "menu gives it (0 to 3). Standard output and every file are byte for byte what the "
+                  "same answer typed on standard input gives: the menu and its prompts are still "
+                  "shown, as they are for piped answers. With sine or sweep and no --frequency, the "
+                  "frequency question is read from standard input as usual."},
+                 {"--frequency HZ",
+                  "answer the frequency question of --signal sine or --signal sweep, read as the typed "
+                  "answer would be. Given without --signal, or with noise or sequence, which ask no "
+                  "frequency, it is a usage error."},
                  {"-q, --quiet",
                   "show no progress line. Without this option, when standard error is a terminal, "
                   "each long stage (the steps of a simulation, the bins of a spectrum, the frequencies "
@@ -67,7 +86,8 @@ const HelpDocument& help_document() {
                   "each analysed at its own frequency."},
                  {"",
                   "Only the first case of a run uses the answer; every later case of cases.txt runs "
-                  "as a sequence. The answers can come from a file: lfsim < answers.txt."},
+                  "as a sequence. The answers can come from a file (lfsim < answers.txt) or from the "
+                  "options --signal and --frequency."},
              }},
             {"Input files",
              {
@@ -93,14 +113,32 @@ const HelpDocument& help_document() {
                  {"dftv.txt", "the velocity sum handed to the analysis."},
                  {"dft_parameters.txt, dft_result.csv",
                   "the time base and the band spectrum 0..400 Hz: frequency, level, phase, power, "
-                  "real and imaginary part."},
+                  "real and imaginary part (see Spectrum columns)."},
                  {"dft_case_results.csv", "sequence cases: the same columns at each frequency 10..400 Hz."},
-                 {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels."},
+                 {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels (the SPL "
+                                  "column)."},
                  {"debuglog.txt", "the diagnostic log."},
                  {"response.svg, spectrum.svg, excursion.svg, velocity.svg",
                   "the charts written by plot: the levels of case_out.csv (with steady_out.csv dashed "
                   "when present), the band spectrum, and the last 100 ms of the displacements and "
                   "velocities."},
+             }},
+            {"Spectrum columns",
+             {
+                 {"", "Each row of dft_result.csv, dft_case_results.csv and steady_case_results.csv holds, "
+                      "for one frequency, the Fourier sum of the velocity sum, bin = Re + i*Im:"},
+                 {"frequency[Hz]", "the frequency of the bin."},
+                 {"SPL",
+                  "the level, 10*ln(0.6*|bin|^2 / 0.00002), with the natural logarithm: it is not in "
+                  "decibels. A difference of levels divided by 2.303 is one in decibels (0.115 is "
+                  "0.05 dB). case_out.csv and steady_out.csv hold this column."},
+                 {"phase",
+                  "atan(Im/Re) in degrees, folded into -90..90: a bin whose Re is negative reads 180 "
+                  "degrees off. The Re and Im columns give the full angle, atan2(Im, Re)."},
+                 {"Pa", "0.6*|bin|^2 = 0.6*(Re^2 + Im^2), the quantity SPL is the level of."},
+                 {"Re, Im",
+                  "the real and imaginary Fourier sums; a steady sine of amplitude A in the velocity "
+                  "sum gives |bin| = pi*A over the one-second window."},
              }},
             {"Environment",
              {
@@ -113,7 +151,26 @@ const HelpDocument& help_document() {
              {
                  {"0", "success."},
                  {"1", "an input file, an output file or an analysis failed; the message says which."},
-                 {"2", "the command line was not understood."},
+                 {"2",
+                  "the command line was not understood (an unknown option or command, a --signal or "
+                  "--frequency that does not fit, --stored-step with --exact-step)."},
+             }},
+            {"Examples",
+             {
+                 {"lfsim -C enclosure --signal sine --frequency 60",
+                  "run the folder enclosure (which holds the three input files) under a 60 Hz sine, "
+                  "asking nothing; the same as printf '0\\n60\\n' | lfsim -C enclosure."},
+                 {"lfsim --signal sequence && lfsim plot",
+                  "the stepped-sine response 10..400 Hz of every case in the working folder, then its "
+                  "chart response.svg beside case_out.csv."},
+                 {"lfsim steady",
+                  "the exact steady state of the same cases in milliseconds, in steady_out.csv; lfsim "
+                  "plot then draws it dashed over the simulated response of case_out.csv."},
+                 {"lfsim < answers.txt",
+                  "the dialogue answered from a file: 3 for the sequence, or 0 and the frequency on the "
+                  "next line for a sine."},
+                 {"lfsim --stored-step --signal sequence",
+                  "the sequence levels as lfsim 0.1 computed them, to compare with results it stored."},
              }},
         },
     };

@@ -32,6 +32,8 @@ public:
     TextReader(std::string name, std::string text);
     // Reads from a stream line by line, only as far as the values asked for (the console).
     TextReader(std::string name, std::FILE* stream);
+    // Reads the text first and then, once it is used up, the stream.
+    TextReader(std::string name, std::string first, std::FILE* stream);
 
     const std::string& name() const { return name_; }
 

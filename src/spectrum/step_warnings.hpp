@@ -32,8 +32,8 @@ SequenceDetuning sequence_detuning(const ModelState& s);
 class StepWarnings {
 public:
     // After set_time_base: warns when the sampling rate puts 400 Hz above the Nyquist frequency
-    // of the case's simulations and, in a sequence stepping with the stored step, when that step
-    // detunes the analysis by more than 0.1 dB.
+    // of the case's simulations and, in a sequence run with the stored step (--stored-step), when
+    // that step detunes the analysis by more than 0.1 dB.
     void check(const ModelState& s, RunFiles& run);
 
 private:

@@ -2,6 +2,8 @@
 // tables that overlay the simulated ones column for column.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/commands.hpp"
 #include "app/run.hpp"
 #include "input/case_record.hpp"
@@ -22,6 +24,17 @@ void report_natural_frequencies(const ModelState& s, TextSink& out) {
     out.put("case %d: natural frequencies of the undamped model [Hz]:", {s.case_number});
     for (double w : omega) out.put(" %f", {w / two_pi});
     out.write("\n");
+    // Air that flows in through the ducts of one sub-chamber and out through those of another
+    // leaves every chamber as full as it was: no spring acts on that motion.
+    const long free_paths = std::count(omega.begin(), omega.end(), 0.0);
+    if (free_paths == 1) out.put("case %d: 0 Hz is no resonance but a free flow path", {s.case_number});
+    if (free_paths > 1)
+        out.put("case %d: the %d values of 0 Hz are no resonances but free flow paths",
+                {s.case_number, static_cast<int>(free_paths)});
+    if (free_paths > 0)
+        out.write(": air can flow in through the ducts of one sub-chamber, across the main chamber and out through"
+                  " those of another without compressing any chamber; what flows in flows out, so it radiates"
+                  " nothing and the response does not show it\n");
     double omega_max = omega.empty() ? 0.0 : omega.back();
     // The explicit central-difference step is stable while delta*omega_max < 2.
     double courant = s.delta * omega_max;
