@@ -132,6 +132,17 @@ std::vector<Fault> every_fault() {
     f.cases = "1 0 10 1\n";
     f.exit_status = 0;
     add(f);
+    f = fault("end mark forgotten", "lfsim: cases.txt: record 2 (case 1): field 2 (number of sub-chambers) is 20; it "
+                                    "must be from 0 to 12 (record 1 ended at line 2 with end mark 2; if its end "
+                                    "mark is missing, 2 is the label of this record)");
+    f.cases = "1\t1\t20\t8\t12\t12\t80\t120\n2\t1\t20\t8\t12\t12\t80\t120\t0\n";
+    add(f);
+    f = fault("record after end mark 0", "lfsim: warning: cases.txt: record 1 (case 1) has end mark 0, so the run "
+                                         "ends with it; the record after it (case 2) is ignored; give record 1 a "
+                                         "non-zero end mark to run it");
+    f.cases = "1 0 10 0\n2 0 12 0\n";
+    f.exit_status = 0;
+    add(f);
     f = fault("negative sub-chamber count", "field 2 (number of sub-chambers) is -2; it must be from 0 to 12");
     f.cases = "1 -2 10 0\n";
     add(f);
@@ -348,13 +359,31 @@ TEST(InputFaults, CasesCompletedBeforeAFaultStayIntact) {
     ASSERT_EQ(clean.exit_status, 0) << clean.err;
     EXPECT_EQ(faulty.exit_status, 1);
     EXPECT_EQ(without_lines(faulty.err, {sampling_warning, unstable_step_warning}),
-              "lfsim: cases.txt: record 3 (case 3): field 6 (area of duct mass 2) is not a number (found \"x\")\n");
+              "lfsim: cases.txt: record 3 (case 3): field 6 (area of duct mass 2) is not a number (found \"x\") "
+              "(record 2 ended at line 2 with end mark 1; if its end mark is missing, 1 is the label of this "
+              "record)\n");
     EXPECT_EQ(faulty.out, clean.out);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(after_fault[i].second == expected[i].second) << expected[i].first << " differs";
     // The sequence case did complete: 391 levels after the two labels.
     const std::string& table = expected[7].second;
     EXPECT_EQ(std::count(table.begin(), table.end(), ','), 391 + 2 + 390);
+}
+
+// Records after one with end mark 0 are only counted: the run, file for file, is that of the
+// first record alone, and the warning is all it adds.
+TEST(InputFaults, RecordsAfterEndMarkZeroAreWarnedAndChangeNoFile) {
+    RunResult alone, followed;
+    auto expected = outputs_of("1 0 10 0\n", "0\n50\n", alone);
+    auto files = outputs_of("1 0 10 0\n2 1 10 2 5 5 50 50 1\n3 0 12 0\n", "0\n50\n", followed);
+    ASSERT_EQ(alone.exit_status, 0) << alone.err;
+    EXPECT_EQ(followed.exit_status, 0);
+    EXPECT_EQ(followed.err, "lfsim: warning: cases.txt: record 1 (case 1) has end mark 0, so the run ends with it; "
+                            "the 2 records after it (cases 2, 3) are ignored; give record 1 a non-zero end mark to "
+                            "run them\n" + alone.err);
+    EXPECT_EQ(followed.out, alone.out);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(files[i].second == expected[i].second) << expected[i].first << " differs";
 }
 
 TEST(InputFaults, ShortSpanLetsLaterCasesRunAndFailsTheRun) {
