@@ -316,7 +316,8 @@ TEST(InputFaults, NormalisedValueRunsAsTheValueUsedAndOnlyWarns) {
         {"force 0", opts("6", "1.4", "0", "0", "100"), "0\n50\n", opts("6", "1.4", "1", "0", "100"), "0\n50\n",
          "lfsim: warning: analysis_option.txt: value 3 (force amplitude) 0 drives nothing; 1 is used\n"},
         {"vector-sum option 5", opts("6", "1.4", "1", "5", "100"), "0\n50\n", opts("6", "1.4", "1", "1", "100"),
-         "0\n50\n", "lfsim: warning: analysis_option.txt: value 5 (vector-sum option) 5 is neither 0 nor 1; 1 is used\n"},
+         "0\n50\n",
+         "lfsim: warning: analysis_option.txt: value 5 (vector-sum option) 5 is neither 0 nor 1; 1 is used\n"},
         {"sweep rate 0", opts("6", "1.4", "1", "0", "0"), "1\n300\n", opts("6", "1.4", "1", "0", "100"), "1\n300\n",
          "lfsim: warning: analysis_option.txt: value 6 (sweep rate) 0 gives a sweep without end; 100 is used\n"},
         {"sweep end 1000 Hz", opts("6", "1.4", "1", "0", "100"), "1\n1000\n", opts("6", "1.4", "1", "0", "100"),
@@ -333,7 +334,8 @@ TEST(InputFaults, NormalisedValueRunsAsTheValueUsedAndOnlyWarns) {
         EXPECT_EQ(normalised.err, c.warning + used.err) << c.what;
         EXPECT_EQ(normalised.out, used.out) << c.what;
         EXPECT_EQ(files.size(), expected.size()) << c.what;
-        for (const auto& [name, text] : expected) EXPECT_TRUE(files[name] == text) << c.what << ": " << name << " differs";
+        for (const auto& [name, text] : expected)
+            EXPECT_TRUE(files[name] == text) << c.what << ": " << name << " differs";
     }
 }
 

@@ -96,10 +96,12 @@ void warn_ignored_rest(RunFiles& run, int record_index, int label) {
     const std::string record = "record " + std::to_string(record_index);
     std::string what = record + " (case " + std::to_string(label) + ") has end mark 0, so the run ends with it; ";
     if (records == 0) {
-        what += "the text after it, from line " + std::to_string(rest_line) + ", is ignored (it does not read as a record)";
+        what += "the text after it, from line " + std::to_string(rest_line) +
+                ", is ignored (it does not read as a record)";
     } else {
-        what += records == 1 ? "the record after it (case " + labels + ") is ignored"
-                             : "the " + std::to_string(records) + " records after it (cases " + labels + ") are ignored";
+        what += records == 1
+                    ? "the record after it (case " + labels + ") is ignored"
+                    : "the " + std::to_string(records) + " records after it (cases " + labels + ") are ignored";
         if (rest_line > 0)
             what += ", and so is the text from line " + std::to_string(rest_line) + ", which does not read as a record";
         what += "; give " + record + " a non-zero end mark to run " + (records == 1 ? "it" : "them");

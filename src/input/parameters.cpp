@@ -168,8 +168,9 @@ void warn_length(const ModelState& s, RunFiles& run, int count) {
         return;
     }
     if (count == option_count - 1) return;
-    std::string what = count == 0 ? "holds no values, so every value takes its default: "
-                                  : "ends after " + option_label(count) + ", so the values after it take their defaults: ";
+    std::string what = count == 0
+                           ? "holds no values, so every value takes its default: "
+                           : "ends after " + option_label(count) + ", so the values after it take their defaults: ";
     for (int index = count + 1; index <= option_count; ++index) {
         what += option_values[index - 1].name;
         what += " " + option_text(s, index);
