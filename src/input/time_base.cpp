@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "io/number_format.hpp"
+
 namespace lfsim {
 
 namespace {
@@ -54,8 +56,13 @@ Status set_sweep(ModelState& s, RunFiles& run) {
     // The clamp below orders numbers; a typed "nan" would pass it and leave no time base.
     if (std::isnan(s.F))
         return Status::fail("frequency", "the answer " + describe(ReadError::not_a_number, "nan", false));
+    const double typed = s.F;
     if (s.F > 400) s.F = 400;
     if (s.F < 200) s.F = 200;
+    if (s.F != typed)
+        run.warn("frequency", "the sweep's high end " + shortest_text(typed) + " Hz is " +
+                                  (typed > 400 ? "above 400 Hz" : "below 200 Hz") + "; " + shortest_text(s.F) +
+                                  " Hz is used");
     s.phi = s.F * s.sweep_rate / 100;
     s.T = 1 / s.F;
     s.delta = s.T / s.division;

@@ -129,6 +129,11 @@ std::string fixed_text(double v, int decimals) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
 }
 
+std::string shortest_text(double v) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 char* format_fixed6_read_back(char* out, double v, double& back) {
     const double a = std::fabs(v);
     if (!(a < fast_limit)) {

@@ -43,6 +43,8 @@ public:
     bool at_end();
     // Line (from 1) at which the next token starts.
     int line();
+    // Line (from 1) of the value read last, as long as nothing has been read or skipped since.
+    int line_of_last_value() const { return line_; }
 
 private:
     bool skip_space();  // false at the end of the input
