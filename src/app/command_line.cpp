@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "app/commands.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
+#include "io/number_format.hpp"
 
 namespace lfsim {
 
@@ -39,6 +42,62 @@ bool check_folder(const std::string& folder) {
     return true;
 }
 
+// --from HZ, --to HZ and --per-octave N, also as --from=HZ: 1 or 2 when args[i] is one of them
+// (the arguments it took, i moved past them), -1 with error set when its value is wrong, 0 for
+// any other argument.
+int parse_response_option(const std::vector<std::string>& args, size_t& i, ResponseRange& range, std::string& error) {
+    const std::string& a = args[i];
+    const std::string name = a.substr(0, a.find('='));
+    const bool frequency = name == "--from" || name == "--to";
+    if (!frequency && name != "--per-octave") return 0;
+    std::string value;
+    int taken = 1;
+    if (name.size() < a.size()) {
+        value = a.substr(name.size() + 1);
+    } else if (i + 1 < args.size()) {
+        value = args[++i];
+        taken = 2;
+    } else {
+        error = "option '" + name + "' needs " + (frequency ? "a frequency in Hz" : "a number of points per octave");
+        return -1;
+    }
+    const char* begin = value.data();
+    const char* end = begin + value.size();
+    if (frequency) {
+        double hz = 0;
+        auto [ptr, ec] = std::from_chars(begin, end, hz);
+        if (ec != std::errc() || ptr != end || !std::isfinite(hz) || !(hz > 0)) {
+            error = "option '" + name + "' needs a frequency above 0 in Hz, found '" + value + "' (for example " +
+                    name + " " + (name == "--from" ? "10" : "400") + ")";
+            return -1;
+        }
+        (name == "--from" ? range.from_hz : range.to_hz) = hz;
+    } else {
+        int n = 0;
+        auto [ptr, ec] = std::from_chars(begin, end, n);
+        if (ec != std::errc() || ptr != end || n < 1 || n > max_per_octave) {
+            error = "option '--per-octave' needs a whole number from 1 to " + std::to_string(max_per_octave) +
+                    ", found '" + value + "' (for example --per-octave 48)";
+            return -1;
+        }
+        range.per_octave = n;
+    }
+    return taken;
+}
+
+std::string check_response_range(const ResponseRange& r) {
+    if (r.to_hz < r.from_hz)
+        return "--to " + significant_text(r.to_hz, 6) + " Hz is below --from " + significant_text(r.from_hz, 6) +
+               " Hz; give a range that rises";
+    const double points = std::floor(std::log2(r.to_hz / r.from_hz) * r.per_octave) + 1;
+    if (points > max_response_points)
+        return "--from " + significant_text(r.from_hz, 6) + " to " + significant_text(r.to_hz, 6) + " Hz at " +
+               std::to_string(r.per_octave) + " per octave gives " + significant_text(points, 6) +
+               " frequencies; at most " + std::to_string(max_response_points) +
+               " fit: take fewer per octave or a narrower range";
+    return {};
+}
+
 }  // namespace
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
@@ -46,6 +105,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     CommandLine& line = r.line;
     std::string subcommand_dir;
     bool have_subcommand_dir = false;
+    std::string response_option;  // the last --from, --to or --per-octave given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-h" || a == "--help") {
@@ -66,18 +126,33 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             line.directory = join_folder(line.directory, a.substr(12));
         } else if (a.size() > 2 && a.rfind("-C", 0) == 0 && a[2] != '-') {
             line.directory = join_folder(line.directory, a.substr(2));
+        } else if (int taken = parse_response_option(args, i, line.response, r.error); taken != 0) {
+            if (taken < 0) return r;
+            response_option = a.substr(0, a.find('='));
         } else if (!a.empty() && a[0] == '-') {
             r.error = "unknown option '" + a + "'";
             return r;
-        } else if (line.command == Command::run && (a == "plot" || a == "steady")) {
-            line.command = a == "plot" ? Command::plot : Command::steady;
-        } else if ((line.command == Command::plot || line.command == Command::steady) && !have_subcommand_dir) {
+        } else if (line.command == Command::run && (a == "plot" || a == "steady" || a == "response")) {
+            line.command = a == "plot" ? Command::plot : a == "steady" ? Command::steady : Command::response;
+        } else if ((line.command == Command::plot || line.command == Command::steady ||
+                    line.command == Command::response) &&
+                   !have_subcommand_dir) {
             subcommand_dir = a;
             have_subcommand_dir = true;
         } else {
             r.error = "unexpected argument '" + a + "'";
             return r;
         }
+    }
+    if (!response_option.empty() && line.command != Command::response && line.command != Command::help &&
+        line.command != Command::version) {
+        r.error = "option '" + response_option + "' belongs to the response command: lfsim response " + response_option +
+                  " ...";
+        return r;
+    }
+    if (line.command == Command::response) {
+        r.error = check_response_range(line.response);
+        if (!r.error.empty()) return r;
     }
     if (have_subcommand_dir) line.directory = join_folder(line.directory, subcommand_dir);
     if (line.directory.empty()) r.error = "the folder name is empty";
@@ -112,6 +187,7 @@ int run_command(const CommandLine& line) {
     case Command::version: return print_version();
     case Command::plot: return check_folder(line.directory) ? run_plot_command(line) : 1;
     case Command::steady: return check_folder(line.directory) ? run_steady_command(line) : 1;
+    case Command::response: return check_folder(line.directory) ? run_response_command(line) : 1;
     case Command::run: break;
     }
     if (!check_folder(line.directory)) return 1;

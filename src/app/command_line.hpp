@@ -7,13 +7,21 @@
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady };
+enum class Command { run, help, version, plot, steady, response };
+
+// The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
+struct ResponseRange {
+    double from_hz = 10;
+    double to_hz = 400;
+    int per_octave = 48;
+};
 
 struct CommandLine {
     Command command = Command::run;
     std::string directory = ".";  // -C DIR, or the DIR of a subcommand
     bool quiet = false;           // no progress display
     bool exact_step = false;      // sequence simulations keep their model's step
+    ResponseRange response;       // --from, --to, --per-octave of the response command
 };
 
 struct ParseResult {
@@ -22,6 +30,11 @@ struct ParseResult {
 };
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
+
+// Bounds of the response command's frequencies: a table of a million rows is the most a
+// designer can mean.
+inline constexpr int max_per_octave = 10000;
+inline constexpr int max_response_points = 1000000;
 
 // Threads for the analyses: the LFSIM_THREADS setting when it is a whole number from 1 on
 // (at most max_threads), otherwise one worker per core beside the run's own thread.
