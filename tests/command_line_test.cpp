@@ -107,5 +107,49 @@ TEST(CommandLine, RunInAnotherFolderWritesThereExactlyAsARunInIt) {
     EXPECT_TRUE(folder.files().empty());  // nothing in the folder it was started from
 }
 
+TEST(CommandLine, ResponseTakesAFolderAndItsFrequencyRange) {
+    ParseResult r = parse_command_line({"-C", "a", "response", "b", "--from", "20", "--to=200.5", "--per-octave", "12"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.command, Command::response);
+    EXPECT_EQ(r.line.directory, "a/b");
+    EXPECT_EQ(r.line.response.from_hz, 20);
+    EXPECT_EQ(r.line.response.to_hz, 200.5);
+    EXPECT_EQ(r.line.response.per_octave, 12);
+    r = parse_command_line({"--per-octave=3", "response"});  // options stand anywhere
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.response.per_octave, 3);
+    r = parse_command_line({"response"});
+    EXPECT_EQ(r.line.response.from_hz, 10);
+    EXPECT_EQ(r.line.response.to_hz, 400);
+    EXPECT_EQ(r.line.response.per_octave, 48);
+}
+
+TEST(CommandLine, ResponseRangeErrorsSayWhatWorks) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{{"response", "--from"}, "option '--from' needs a frequency in Hz"},
+          Case{{"response", "--per-octave"}, "option '--per-octave' needs a number of points per octave"},
+          Case{{"response", "--from", "abc"},
+               "option '--from' needs a frequency above 0 in Hz, found 'abc' (for example --from 10)"},
+          Case{{"response", "--to=-5"}, "option '--to' needs a frequency above 0 in Hz, found '-5' (for example --to 400)"},
+          Case{{"response", "--to", "inf"},
+               "option '--to' needs a frequency above 0 in Hz, found 'inf' (for example --to 400)"},
+          Case{{"response", "--per-octave", "0"},
+               "option '--per-octave' needs a whole number from 1 to 10000, found '0' (for example --per-octave 48)"},
+          Case{{"response", "--per-octave", "4.5"},
+               "option '--per-octave' needs a whole number from 1 to 10000, found '4.5' (for example --per-octave 48)"},
+          Case{{"response", "--from", "500"}, "--to 400 Hz is below --from 500 Hz; give a range that rises"},
+          Case{{"response", "--from", "1e-30", "--per-octave", "10000"},
+               "--from 1e-30 to 400 Hz at 10000 per octave gives 1.08302e+06 frequencies; at most 1000000 fit: take "
+               "fewer per octave or a narrower range"},
+          Case{{"steady", "--from", "20"}, "option '--from' belongs to the response command: lfsim response --from ..."},
+          Case{{"--per-octave=3"}, "option '--per-octave' belongs to the response command: lfsim response --per-octave ..."}}) {
+        EXPECT_EQ(parse_command_line(c.args).error, c.error) << c.args.back();
+    }
+}
+
 }  // namespace
 }  // namespace lfsim

@@ -121,8 +121,13 @@ Status read_drive(const std::string& text, const std::string& name, Drive& drive
         table = toml::parse(text, name);
     } catch (const toml::parse_error& e) {
         const toml::source_position& at = e.source().begin;
+        // The library says which of its rules it was in ("Error while parsing key-value pair: "):
+        // the line and column say more to the user.
+        std::string what(e.description());
+        if (what.rfind("Error while parsing ", 0) == 0 && what.find(": ") != std::string::npos)
+            what.erase(0, what.find(": ") + 2);
         return Status::fail(name, "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) +
-                                      ": " + std::string(e.description()));
+                                      ": " + what);
     }
 
     Drive d;
