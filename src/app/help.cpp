@@ -32,7 +32,8 @@ const HelpDocument& help_document() {
              {
                  {"plot [DIR]",
                   "read the files of a finished run in DIR (default: the working folder) and write "
-                  "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them. "
+                  "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them, "
+                  "and the response_*.svg charts when the tables of response are there. "
                   "A chart whose table is absent or empty is skipped with a line saying so."},
                  {"steady [DIR]",
                   "exact steady state of the same lumped model at 10..400 Hz, for every case of the "
