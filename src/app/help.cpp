@@ -49,8 +49,8 @@ const HelpDocument& help_document() {
             {"Options",
              {
                  {"-C DIR, --directory DIR",
-                  "work in DIR instead of the working folder, as make -C does. A DIR given to plot "
-                  "or steady is taken relative to it. A folder that does not exist is an error."},
+                  "work in DIR instead of the working folder, as make -C does. A DIR given to plot, "
+                  "steady or response is taken relative to it. A folder that does not exist is an error."},
                  {"--exact-step",
                   "sequence simulations keep the time step their model was built with instead of the "
                   "six-decimal value read back."},

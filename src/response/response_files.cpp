@@ -250,8 +250,14 @@ std::vector<std::string> limit_warnings(const ResponseCase& c, const Drive& driv
     const std::string at = "record " + std::to_string(c.position) + " (case " + std::to_string(c.label) + "): at " +
                            short_text(drive.voltage) + " V ";
     auto span = [](const Exceedance& e) {
-        return e.first_hz == e.last_hz ? "at " + short_text(e.first_hz) + " Hz"
-                                       : "between " + short_text(e.first_hz) + " and " + short_text(e.last_hz) + " Hz";
+        std::string text;
+        for (const Exceedance::Stretch& s : e.stretches) {
+            if (!text.empty()) text += " and ";
+            text += s.first_hz == s.last_hz
+                        ? "at " + short_text(s.first_hz) + " Hz"
+                        : "between " + short_text(s.first_hz) + " and " + short_text(s.last_hz) + " Hz";
+        }
+        return text;
     };
     if (c.summary.over_xmax) {
         const Exceedance& e = *c.summary.over_xmax;
