@@ -194,6 +194,7 @@ void write_driver_parameters(TextSink& out, const DriverParameters& d) {
         double value;
         const char* unit;
         const char* meaning;
+        int decimals = -1;  // fixed decimals, or -1 for four significant digits
     };
     const Row rows[] = {
         {"fs", m.fs, "Hz", "resonance in free air"},
@@ -209,13 +210,13 @@ void write_driver_parameters(TextSink& out, const DriverParameters& d) {
         {"Qes", d.Qes, "", "electrical Q"},
         {"Qts", d.Qts, "", "total Q"},
         {"eta0", d.eta0 * 100, "%", "reference efficiency, half space"},
-        {"sensitivity", d.sensitivity_db, "dB", "SPL at 1 m, half space, for 1 W into Re"},
+        {"sensitivity", d.sensitivity_db, "dB", "SPL at 1 m, half space, for 1 W into Re", 2},
     };
     std::string text = "driver parameters:\n";
     for (const Row& r : rows) {
         std::string line = "  " + std::string(r.name);
         line.resize(14, ' ');
-        std::string value = std::string(r.name) == "sensitivity" ? fixed_text(r.value, 2) : short_text(r.value);
+        std::string value = r.decimals >= 0 ? fixed_text(r.value, r.decimals) : short_text(r.value);
         if (*r.unit) value += std::string(" ") + r.unit;
         line += value;
         // Pad by letters, not bytes: the units hold a few two-byte letters.
