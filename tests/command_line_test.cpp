@@ -5,6 +5,7 @@
 
 #include "app/command_line.hpp"
 #include "e2e_support.hpp"
+#include "io/nearest_name.hpp"
 
 namespace lfsim {
 namespace {
@@ -64,7 +65,7 @@ TEST(CommandLine, UsageErrorsSayWhatWasNotUnderstood) {
                           Case{{"stedy"}, "unknown command 'stedy'; did you mean 'steady'?"},
                           Case{{"-C", "a", "plto"}, "unknown command 'plto'; did you mean 'plot'?"},
                           Case{{"run"},
-                               "unknown command 'run'; the commands are plot and steady, and a run takes no argument: "
+                               "unknown command 'run'; the commands are plot, steady and response, and a run takes no argument: "
                                "name its folder with -C DIR"},
                           Case{{"--stored-stpe"}, "unknown option '--stored-stpe'; did you mean '--stored-step'?"},
                           Case{{"--quite=1"}, "unknown option '--quite=1'; did you mean '--quiet'?"},
@@ -85,9 +86,9 @@ TEST(CommandLine, NearestWordIsASlipOfALetterOrTwo) {
                           Case{"sready", "steady"}, Case{"stdy", "steady"}, Case{"plto", "plot"}, Case{"plots", "plot"},
                           Case{"lpot", "plot"}, Case{"ptol", ""},  // two slips in four letters
                           Case{"STEADY", ""}, Case{"", ""}, Case{"x", ""}, Case{"slot", "plot"}}) {
-        EXPECT_EQ(nearest_word(c.typed, words), c.nearest) << c.typed;
+        EXPECT_EQ(nearest_slip(c.typed, words), c.nearest) << c.typed;
     }
-    EXPECT_EQ(nearest_word("steady", {}), "");
+    EXPECT_EQ(nearest_slip("steady", {}), "");
 }
 
 TEST(CommandLine, UnknownOptionOrCommandExitsWithStatusTwoAndAHint) {
@@ -155,6 +156,50 @@ TEST(CommandLine, RunInAnotherFolderWritesThereExactlyAsARunInIt) {
             << e.path().filename();
     }
     EXPECT_TRUE(folder.files().empty());  // nothing in the folder it was started from
+}
+
+TEST(CommandLine, ResponseTakesAFolderAndItsFrequencyRange) {
+    ParseResult r = parse_command_line({"-C", "a", "response", "b", "--from", "20", "--to=200.5", "--per-octave", "12"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.command, Command::response);
+    EXPECT_EQ(r.line.directory, "a/b");
+    EXPECT_EQ(r.line.response.from_hz, 20);
+    EXPECT_EQ(r.line.response.to_hz, 200.5);
+    EXPECT_EQ(r.line.response.per_octave, 12);
+    r = parse_command_line({"--per-octave=3", "response"});  // options stand anywhere
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.response.per_octave, 3);
+    r = parse_command_line({"response"});
+    EXPECT_EQ(r.line.response.from_hz, 10);
+    EXPECT_EQ(r.line.response.to_hz, 400);
+    EXPECT_EQ(r.line.response.per_octave, 48);
+}
+
+TEST(CommandLine, ResponseRangeErrorsSayWhatWorks) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{{"response", "--from"}, "option '--from' needs a frequency in Hz"},
+          Case{{"response", "--per-octave"}, "option '--per-octave' needs a number of points per octave"},
+          Case{{"response", "--from", "abc"},
+               "option '--from' needs a frequency above 0 in Hz, found 'abc' (for example --from 10)"},
+          Case{{"response", "--to=-5"}, "option '--to' needs a frequency above 0 in Hz, found '-5' (for example --to 400)"},
+          Case{{"response", "--to", "inf"},
+               "option '--to' needs a frequency above 0 in Hz, found 'inf' (for example --to 400)"},
+          Case{{"response", "--per-octave", "0"},
+               "option '--per-octave' needs a whole number from 1 to 10000, found '0' (for example --per-octave 48)"},
+          Case{{"response", "--per-octave", "4.5"},
+               "option '--per-octave' needs a whole number from 1 to 10000, found '4.5' (for example --per-octave 48)"},
+          Case{{"response", "--from", "500"}, "--to 400 Hz is below --from 500 Hz; give a range that rises"},
+          Case{{"response", "--from", "1e-30", "--per-octave", "10000"},
+               "--from 1e-30 to 400 Hz at 10000 per octave gives 1.08302e+06 frequencies; at most 1000000 fit: take "
+               "fewer per octave or a narrower range"},
+          Case{{"steady", "--from", "20"}, "option '--from' belongs to the response command: lfsim response --from ..."},
+          Case{{"--per-octave=3"}, "option '--per-octave' belongs to the response command: lfsim response --per-octave ..."}}) {
+        EXPECT_EQ(parse_command_line(c.args).error, c.error) << c.args.back();
+    }
 }
 
 }  // namespace

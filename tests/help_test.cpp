@@ -77,7 +77,9 @@ TEST(Help, NamesEveryOptionCommandVariableAndExitStatus) {
                              "plot [DIR]", "steady [DIR]", "LFSIM_THREADS", "steady_out.csv",
                              "steady_case_results.csv", "driver_parameters.txt", "analysis_option.txt", "cases.txt",
                              "case_out.csv", "response.svg", "Exit status:", "Console dialogue:", "--signal NAME",
-                             "--frequency HZ", "Examples:", "Spectrum columns:"})
+                             "--frequency HZ", "Examples:", "Spectrum columns:", "response [DIR]",
+                             "--from HZ, --to HZ", "--per-octave N", "drive.toml", "response_summary.csv",
+                             "response_case<label>.csv", "case<label>.frd, case<label>.zma", "response_*.svg"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 "}) EXPECT_NE(help.find(status), std::string::npos) << status;
 }

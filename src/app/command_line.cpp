@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
 #include "io/text_reader.hpp"
+#include "io/nearest_name.hpp"
+#include "io/number_format.hpp"
 
 namespace lfsim {
 
@@ -41,46 +45,15 @@ bool check_folder(const std::string& folder) {
     return true;
 }
 
-size_t edit_distance(std::string_view a, std::string_view b) {
-    // Optimal string alignment: insertions, deletions, substitutions and swaps of two
-    // neighbouring letters each count 1, so "stedy" is 1 from "steady" and "plto" 1 from "plot".
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (size_t i = 1; i <= a.size(); ++i)
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
-
-}  // namespace
-
-std::string nearest_word(std::string_view word, const std::vector<std::string_view>& candidates) {
-    std::string_view best;
-    size_t best_distance = 0;
-    for (std::string_view c : candidates) {
-        size_t d = edit_distance(word, c);
-        // A slip of a letter or two, not a different word: at most a third of the candidate's letters.
-        if (d > std::max<size_t>(1, c.size() / 3)) continue;
-        if (best.empty() || d < best_distance) best = c, best_distance = d;
-    }
-    return std::string(best);
-}
-
-namespace {
-
-const std::vector<std::string_view> commands{"plot", "steady"};
+const std::vector<std::string_view> commands{"plot", "steady", "response"};
 const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
-                                                 "--frequency",  "--quiet",       "--help",       "--version"};
+                                                 "--frequency",  "--from",        "--to",         "--per-octave",
+                                                 "--quiet",      "--help",        "--version"};
 // The menu's options in the order of their numbers.
 const std::vector<std::string_view> signal_names{"sine", "sweep", "noise", "sequence"};
 
 std::string did_you_mean(std::string_view word, const std::vector<std::string_view>& candidates) {
-    std::string near = nearest_word(word, candidates);
+    std::string near(nearest_slip(word, candidates));
     return near.empty() ? "" : "; did you mean '" + near + "'?";
 }
 
@@ -112,6 +85,62 @@ bool reads_as_one_number(const std::string& text) {
     return reader.read_real().ok() && reader.at_end();
 }
 
+// --from HZ, --to HZ and --per-octave N, also as --from=HZ: 1 or 2 when args[i] is one of them
+// (the arguments it took, i moved past them), -1 with error set when its value is wrong, 0 for
+// any other argument.
+int parse_response_option(const std::vector<std::string>& args, size_t& i, ResponseRange& range, std::string& error) {
+    const std::string& a = args[i];
+    const std::string name = a.substr(0, a.find('='));
+    const bool frequency = name == "--from" || name == "--to";
+    if (!frequency && name != "--per-octave") return 0;
+    std::string value;
+    int taken = 1;
+    if (name.size() < a.size()) {
+        value = a.substr(name.size() + 1);
+    } else if (i + 1 < args.size()) {
+        value = args[++i];
+        taken = 2;
+    } else {
+        error = "option '" + name + "' needs " + (frequency ? "a frequency in Hz" : "a number of points per octave");
+        return -1;
+    }
+    const char* begin = value.data();
+    const char* end = begin + value.size();
+    if (frequency) {
+        double hz = 0;
+        auto [ptr, ec] = std::from_chars(begin, end, hz);
+        if (ec != std::errc() || ptr != end || !std::isfinite(hz) || !(hz > 0)) {
+            error = "option '" + name + "' needs a frequency above 0 in Hz, found '" + value + "' (for example " +
+                    name + " " + (name == "--from" ? "10" : "400") + ")";
+            return -1;
+        }
+        (name == "--from" ? range.from_hz : range.to_hz) = hz;
+    } else {
+        int n = 0;
+        auto [ptr, ec] = std::from_chars(begin, end, n);
+        if (ec != std::errc() || ptr != end || n < 1 || n > max_per_octave) {
+            error = "option '--per-octave' needs a whole number from 1 to " + std::to_string(max_per_octave) +
+                    ", found '" + value + "' (for example --per-octave 48)";
+            return -1;
+        }
+        range.per_octave = n;
+    }
+    return taken;
+}
+
+std::string check_response_range(const ResponseRange& r) {
+    if (r.to_hz < r.from_hz)
+        return "--to " + significant_text(r.to_hz, 6) + " Hz is below --from " + significant_text(r.from_hz, 6) +
+               " Hz; give a range that rises";
+    const double points = std::floor(std::log2(r.to_hz / r.from_hz) * r.per_octave) + 1;
+    if (points > max_response_points)
+        return "--from " + significant_text(r.from_hz, 6) + " to " + significant_text(r.to_hz, 6) + " Hz at " +
+               std::to_string(r.per_octave) + " per octave gives " + significant_text(points, 6) +
+               " frequencies; at most " + std::to_string(max_response_points) +
+               " fit: take fewer per octave or a narrower range";
+    return {};
+}
+
 }  // namespace
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
@@ -122,6 +151,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     bool exact_step = false;
     std::string frequency;
     bool have_signal = false, have_frequency = false;
+    std::string response_option;  // the last --from, --to or --per-octave given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string value;
@@ -164,18 +194,23 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             line.directory = join_folder(line.directory, a.substr(12));
         } else if (a.size() > 2 && a.rfind("-C", 0) == 0 && a[2] != '-') {
             line.directory = join_folder(line.directory, a.substr(2));
+        } else if (int taken = parse_response_option(args, i, line.response, r.error); taken != 0) {
+            if (taken < 0) return r;
+            response_option = a.substr(0, a.find('='));
         } else if (!a.empty() && a[0] == '-') {
             r.error = "unknown option '" + a + "'" + did_you_mean(a.substr(0, a.find('=')), long_options);
             return r;
-        } else if (line.command == Command::run && (a == "plot" || a == "steady")) {
-            line.command = a == "plot" ? Command::plot : Command::steady;
-        } else if ((line.command == Command::plot || line.command == Command::steady) && !have_subcommand_dir) {
+        } else if (line.command == Command::run && (a == "plot" || a == "steady" || a == "response")) {
+            line.command = a == "plot" ? Command::plot : a == "steady" ? Command::steady : Command::response;
+        } else if ((line.command == Command::plot || line.command == Command::steady ||
+                    line.command == Command::response) &&
+                   !have_subcommand_dir) {
             subcommand_dir = a;
             have_subcommand_dir = true;
         } else if (line.command == Command::run && !have_subcommand_dir) {
-            std::string near = nearest_word(a, commands);
+            std::string near(nearest_slip(a, commands));
             r.error = "unknown command '" + a + "'" +
-                      (near.empty() ? "; the commands are plot and steady, and a run takes no argument: name its "
+                      (near.empty() ? "; the commands are plot, steady and response, and a run takes no argument: name its "
                                       "folder with -C DIR"
                                     : "; did you mean '" + near + "'?");
             return r;
@@ -189,9 +224,11 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                   "so give '--stored-step' alone to step as lfsim 0.1 did";
         return r;
     }
-    if ((have_signal || have_frequency) && (line.command == Command::plot || line.command == Command::steady)) {
+    if ((have_signal || have_frequency) && (line.command == Command::plot || line.command == Command::steady ||
+                                            line.command == Command::response)) {
         r.error = std::string("option '") + (have_signal ? "--signal" : "--frequency") +
-                  "' answers the dialogue of a run, and '" + (line.command == Command::plot ? "plot" : "steady") +
+                  "' answers the dialogue of a run, and '" +
+                  (line.command == Command::plot ? "plot" : line.command == Command::steady ? "steady" : "response") +
                   "' asks nothing; leave it out";
         return r;
     }
@@ -207,6 +244,16 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     }
     if (have_signal) line.answers = std::to_string(line.signal) + "\n";
     if (have_frequency) line.answers += frequency + "\n";
+    if (!response_option.empty() && line.command != Command::response && line.command != Command::help &&
+        line.command != Command::version) {
+        r.error = "option '" + response_option + "' belongs to the response command: lfsim response " + response_option +
+                  " ...";
+        return r;
+    }
+    if (line.command == Command::response) {
+        r.error = check_response_range(line.response);
+        if (!r.error.empty()) return r;
+    }
     if (have_subcommand_dir) line.directory = join_folder(line.directory, subcommand_dir);
     if (line.directory.empty()) r.error = "the folder name is empty";
     return r;
@@ -240,6 +287,7 @@ int run_command(const CommandLine& line) {
     case Command::version: return print_version();
     case Command::plot: return check_folder(line.directory) ? run_plot_command(line) : 1;
     case Command::steady: return check_folder(line.directory) ? run_steady_command(line) : 1;
+    case Command::response: return check_folder(line.directory) ? run_response_command(line) : 1;
     case Command::run: break;
     }
     if (!check_folder(line.directory)) return 1;

@@ -8,7 +8,14 @@
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady };
+enum class Command { run, help, version, plot, steady, response };
+
+// The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
+struct ResponseRange {
+    double from_hz = 10;
+    double to_hz = 400;
+    int per_octave = 48;
+};
 
 struct CommandLine {
     Command command = Command::run;
@@ -19,6 +26,7 @@ struct CommandLine {
     // The console answers given as options (--signal, --frequency), one per line in the order
     // the dialogue asks them: read before standard input, as if typed first.
     std::string answers;
+    ResponseRange response;       // --from, --to, --per-octave of the response command
 };
 
 struct ParseResult {
@@ -28,9 +36,10 @@ struct ParseResult {
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
-// Of the candidates, the one nearest to word by edit distance when it is a slip of a letter or
-// two (at most a third of the candidate's letters); empty when none is that near.
-std::string nearest_word(std::string_view word, const std::vector<std::string_view>& candidates);
+// Bounds of the response command's frequencies: a table of a million rows is the most a
+// designer can mean.
+inline constexpr int max_per_octave = 10000;
+inline constexpr int max_response_points = 1000000;
 
 // Threads for the analyses: the LFSIM_THREADS setting when it is a whole number from 1 on
 // (at most max_threads), otherwise one worker per core beside the run's own thread.

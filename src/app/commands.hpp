@@ -9,5 +9,6 @@ int print_help();
 int print_version();
 int run_plot_command(const CommandLine& line);
 int run_steady_command(const CommandLine& line);
+int run_response_command(const CommandLine& line);
 
 }  // namespace lfsim

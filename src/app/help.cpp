@@ -13,7 +13,8 @@ namespace lfsim {
 const HelpDocument& help_document() {
     static const HelpDocument doc{
         "low-frequency response of a loudspeaker driver in chambers joined by ducts",
-        {"lfsim [OPTION]...", "lfsim [OPTION]... plot [DIR]", "lfsim [OPTION]... steady [DIR]"},
+        {"lfsim [OPTION]...", "lfsim [OPTION]... plot [DIR]", "lfsim [OPTION]... steady [DIR]",
+         "lfsim [OPTION]... response [DIR] [--from HZ] [--to HZ] [--per-octave N]"},
         {
             "lfsim predicts the low-frequency response of a loudspeaker driver working into a main "
             "chamber and up to 12 sub-chambers joined by ducts. Each enclosure becomes a lumped "
@@ -31,17 +32,25 @@ const HelpDocument& help_document() {
              {
                  {"plot [DIR]",
                   "read the files of a finished run in DIR (default: the working folder) and write "
-                  "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them. "
+                  "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them, "
+                  "and the response_*.svg charts when the tables of response are there. "
                   "A chart whose table is absent or empty is skipped with a line saying so."},
                  {"steady [DIR]",
                   "exact steady state of the same lumped model at 10..400 Hz, for every case of the "
                   "input files in DIR; writes steady_out.csv and steady_case_results.csv."},
+                 {"response [DIR]",
+                  "the designer's view of every case of DIR: the driver's voice coil of drive.toml on a "
+                  "voltage, the SPL in dB at a distance, the impedance, the cone excursion and the air "
+                  "speed in every duct, exactly in the frequency domain. Writes "
+                  "response_case<label>.csv, case<label>.frd, case<label>.zma and response_summary.csv, "
+                  "and prints the driver's parameters and one line per case; warns when the excursion "
+                  "exceeds xmax or a duct's air exceeds 17 m/s."},
              }},
             {"Options",
              {
                  {"-C DIR, --directory DIR",
-                  "work in DIR instead of the working folder, as make -C does. A DIR given to plot "
-                  "or steady is taken relative to it. A folder that does not exist is an error."},
+                  "work in DIR instead of the working folder, as make -C does. A DIR given to plot, "
+                  "steady or response is taken relative to it. A folder that does not exist is an error."},
                  {"--stored-step",
                   "sequence simulations after the first step with the time step as stored in "
                   "dftv.txt, as lfsim 0.1 did. That six-decimal value is not the step the model was "
@@ -64,6 +73,11 @@ const HelpDocument& help_document() {
                   "answer the frequency question of --signal sine or --signal sweep, read as the typed "
                   "answer would be. Given without --signal, or with noise or sequence, which ask no "
                   "frequency, it is a usage error."},
+                 {"--from HZ, --to HZ",
+                  "the frequency range of response (default 10 to 400 Hz)."},
+                 {"--per-octave N",
+                  "points per octave of response (default 48): the frequencies are HZ*2^(k/N) for k = 0, "
+                  "1, ... up to the last not above --to."},
                  {"-q, --quiet",
                   "show no progress line. Without this option, when standard error is a terminal, "
                   "each long stage (the steps of a simulation, the bins of a spectrum, the frequencies "
@@ -102,6 +116,11 @@ const HelpDocument& help_document() {
                   "one record per enclosure: label, number of sub-chambers n, volumes V0..Vn [l], duct "
                   "areas A1..A2n [cm^2], duct lengths L1..L2n [mm], and an end mark, 0 for the last "
                   "record."},
+                 {"drive.toml",
+                  "for response only: re (voice-coil DC resistance, ohm, required), bl (force factor, "
+                  "T·m) or qes (electrical Q), le (inductance, mH, default 0), rg (amplifier and cable, "
+                  "ohm, 0), voltage (rms, 2.83), distance (m, 1), space (\"half\" or \"full\"), xmax "
+                  "(one-way peak excursion, mm), pe (power rating into Re, W)."},
              }},
             {"Output files",
              {
@@ -118,10 +137,25 @@ const HelpDocument& help_document() {
                  {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels (the SPL "
                                   "column)."},
                  {"debuglog.txt", "the diagnostic log."},
+                 {"response_case<label>.csv",
+                  "written by response: per frequency the SPL [dB], its phase and group delay, the "
+                  "impedance and its phase, the peak excursion [mm], the peak air speed in every duct "
+                  "[m/s] and, with xmax or pe, the largest SPL within them."},
+                 {"case<label>.frd, case<label>.zma",
+                  "the SPL and the impedance with their phases, in the text format of crossover and "
+                  "measurement tools."},
+                 {"response_summary.csv",
+                  "one row per case: -3 dB points, peak, tuning, largest excursion and duct air speed, "
+                  "and the largest voltage within xmax and pe."},
                  {"response.svg, spectrum.svg, excursion.svg, velocity.svg",
                   "the charts written by plot: the levels of case_out.csv (with steady_out.csv dashed "
                   "when present), the band spectrum, and the last 100 ms of the displacements and "
                   "velocities."},
+                 {"response_*.svg",
+                  "the charts written by plot from the tables of response, every case overlaid: "
+                  "response_spl.svg, response_impedance.svg (magnitude and phase), "
+                  "response_excursion.svg (with the xmax line), response_duct_velocity.svg (the fastest "
+                  "duct of each case, with the 17 m/s line) and response_group_delay.svg."},
              }},
             {"Spectrum columns",
              {

@@ -6,13 +6,10 @@
 
 #include "app/commands.hpp"
 #include "app/run.hpp"
-#include "input/case_record.hpp"
 #include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
 #include "model/natural_frequencies.hpp"
-#include "model/step_matrices.hpp"
 #include "spectrum/fourier.hpp"
+#include "steady/case_model.hpp"
 #include "steady/steady_state.hpp"
 
 namespace lfsim {
@@ -53,14 +50,10 @@ Status steady_cases(RunFiles& run, TextSink& out) {
     int cases = 0;
     for (int record = 1;; ++record) {
         bool record_read = false;
-        LFSIM_TRY(read_case(s, run, record, record_read));
+        // The sequence's time base gives the step its simulations use.
+        LFSIM_TRY(build_case_model(s, run, record, record_read));
         if (!record_read) break;
         ++cases;
-        // The sequence's time base: no console question, and the step its simulations use.
-        s.choice = 3;
-        LFSIM_TRY(set_time_base(s, run));
-        LFSIM_TRY(build_vectors(s, run));
-        build_matrices(s, run);
         // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
         if (s.vvso != 0) s.vvso = s.n;
         for (int f = s.fsmin; f <= s.fsmax; ++f) {
@@ -82,12 +75,7 @@ Status steady_cases(RunFiles& run, TextSink& out) {
 
 int run_steady_command(const CommandLine& line) {
     RunFiles run;
-    run.folder = line.directory;
-    run.diagnostics.attach(STDERR_FILENO, "standard error", true);
-    // The stages' console texts and log sections are not wanted here, and the run's own
-    // output files are left untouched.
-    run.console.open_in_memory("console");
-    run.debuglog.open_in_memory("debuglog.txt");
+    frequency_domain_run(run, line.directory);
     TextSink out;
     out.attach(STDOUT_FILENO, "standard output", true);
 

@@ -1,25 +1,36 @@
 #include "steady/steady_state.hpp"
 
-#include <Eigen/Dense>
-
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
 
-std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
+HarmonicResponse harmonic_response(int nd, const MassMatrix& K, const MassVector& M, const MassVector& C,
+                                   double omega, double force, bool derivative) {
     using complex = std::complex<double>;
-    const int nd = s.ND;
     Eigen::MatrixXcd D(nd, nd);
     for (int i = 0; i < nd; ++i)
-        for (int j = 0; j < nd; ++j) D(i, j) = s.K[i][j];
-    for (int i = 0; i < nd; ++i) D(i, i) += complex(-omega * omega * s.M[i], omega * s.C[i]);
-    Eigen::VectorXcd force = Eigen::VectorXcd::Zero(nd);
-    force(0) = s.b;
-    Eigen::VectorXcd X = D.partialPivLu().solve(force);
+        for (int j = 0; j < nd; ++j) D(i, j) = K[i][j];
+    for (int i = 0; i < nd; ++i) D(i, i) += complex(-omega * omega * M[i], omega * C[i]);
+    Eigen::PartialPivLU<Eigen::MatrixXcd> lu = D.partialPivLu();
+    Eigen::VectorXcd f = Eigen::VectorXcd::Zero(nd);
+    f(0) = force;
+    HarmonicResponse r;
+    r.X = lu.solve(f);
+    if (derivative) {
+        // D*X = f with f constant: D*dX = -(dD/domega)*X, and dD/domega is diagonal.
+        Eigen::VectorXcd rhs(nd);
+        for (int i = 0; i < nd; ++i) rhs(i) = -complex(-2 * omega * M[i], C[i]) * r.X(i);
+        r.dX = lu.solve(rhs);
+    }
+    return r;
+}
 
+std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
+    using complex = std::complex<double>;
+    Eigen::VectorXcd X = harmonic_response(s.ND, s.K, s.M, s.C, omega, s.b).X;
     const complex i_omega(0, omega);
     complex sum = i_omega * X(0) * s.R[0];
-    for (int j = s.vvso + 1; j < nd; ++j) sum += i_omega * X(j) * s.R[j];
+    for (int j = s.vvso + 1; j < s.ND; ++j) sum += i_omega * X(j) * s.R[j];
     return sum;
 }
 

@@ -4,9 +4,23 @@
 
 #include <complex>
 
+#include <Eigen/Dense>
+
 #include "state/model_state.hpp"
 
 namespace lfsim {
+
+// The harmonic response of the first nd masses of a model to a force of amplitude `force` on
+// mass 0 at angular frequency omega: X solves D*X = force*e0 with the dynamic stiffness
+// D = K - omega^2*diag(M) + i*omega*diag(C), by Eigen's LU with partial pivoting. With
+// `derivative`, dX = dX/domega = -D^-1*(dD/domega)*X from the same factors, where
+// dD/domega = -2*omega*diag(M) + i*diag(C); otherwise dX is empty.
+struct HarmonicResponse {
+    Eigen::VectorXcd X;
+    Eigen::VectorXcd dX;
+};
+HarmonicResponse harmonic_response(int nd, const MassMatrix& K, const MassVector& M, const MassVector& C,
+                                   double omega, double force, bool derivative = false);
 
 // Complex amplitude S of the velocity sum under the force b*sin(omega*t) on the driver, so that
 // sumv(t) = Im(S*e^(i*omega*t)): solves (K - omega^2*diag(M) + i*omega*diag(C))*X = b*e0 and sums

@@ -1,0 +1,29 @@
+#include "steady/case_model.hpp"
+
+#include <unistd.h>
+
+#include "input/case_record.hpp"
+#include "input/time_base.hpp"
+#include "model/mass_vectors.hpp"
+#include "model/step_matrices.hpp"
+
+namespace lfsim {
+
+void frequency_domain_run(RunFiles& run, const std::string& folder) {
+    run.folder = folder;
+    run.diagnostics.attach(STDERR_FILENO, "standard error", true);
+    run.console.open_in_memory("console");
+    run.debuglog.open_in_memory("debuglog.txt");
+}
+
+Status build_case_model(ModelState& s, RunFiles& run, int record, bool& record_read) {
+    LFSIM_TRY(read_case(s, run, record, record_read));
+    if (!record_read) return {};
+    s.choice = 3;
+    LFSIM_TRY(set_time_base(s, run));
+    LFSIM_TRY(build_vectors(s, run));
+    build_matrices(s, run);
+    return {};
+}
+
+}  // namespace lfsim
