@@ -1,5 +1,6 @@
 // Kernels of the run, each beside the reference it is proven against: the Fourier sum of one
-// bin, the time step, one whole simulation, and the six-decimal number conversions.
+// bin, the time step, one whole simulation, and the six-decimal number conversions; and the
+// designer's view of a case over its frequency range.
 //
 //   cmake -S . -B build-bench -DLFSIM_BENCH=ON && cmake --build build-bench -j 8 &&
 //   build-bench/bench/lfsim_kernels
@@ -14,6 +15,9 @@
 #include "io/text_reader.hpp"
 #include "app/simulate.hpp"
 #include "model_fixture.hpp"
+#include "response/frequency_response.hpp"
+#include "response/response_model.hpp"
+#include "response/response_summary.hpp"
 #include "simulation/step_kernel.hpp"
 #include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
@@ -165,6 +169,25 @@ void BM_ReadBackFixed6ByText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(v.size()));
 }
 BENCHMARK(BM_ReadBackFixed6ByText);
+
+// lfsim response on one case of n sub-chambers: 48 points per octave from 10 to 400 Hz (256
+// frequencies), each a complex LU of the 2n+1 masses and two solves, then the summary.
+void BM_ResponseOfACase(benchmark::State& state) {
+    const ResponseModel model = case_response_model(test::built_model(static_cast<int>(state.range(0))).model);
+    Drive drive;
+    drive.re = 6;
+    drive.bl = 7.8;
+    drive.le = 0.6e-3;
+    drive.xmax = 5e-3;
+    const DriverParameters driver = driver_parameters(model.driver, model.air, drive);
+    const std::vector<double> f = response_frequencies(10, 400, 48);
+    for (auto _ : state) {
+        std::vector<ResponsePoint> points = frequency_response(model, driver, drive, f);
+        benchmark::DoNotOptimize(summarize(points, model, drive));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(f.size()));
+}
+BENCHMARK(BM_ResponseOfACase)->Arg(0)->Arg(1)->Arg(12)->ArgName("n")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lfsim

@@ -31,7 +31,9 @@ TEST(PlotCommand, SineThenSequenceRunGivesAllFourCharts) {
               "response.svg: 1 case from case_out.csv\n"
               "spectrum.svg: 401 bins from dft_result.csv\n"
               "excursion.svg: 1 mass from x_vectors.csv\n"
-              "velocity.svg: 1 mass from v_vectors.csv\n");
+              "velocity.svg: 1 mass from v_vectors.csv\n"
+              "response_spl.svg, response_impedance.svg, response_excursion.svg, response_duct_velocity.svg, "
+              "response_group_delay.svg: skipped, response_summary.csv is absent\n");
     for (const char* chart : {"response.svg", "spectrum.svg", "excursion.svg", "velocity.svg"}) {
         ASSERT_TRUE(folder.exists(chart)) << chart;
         std::string svg = folder.read(chart);
@@ -52,7 +54,9 @@ TEST(PlotCommand, SequenceRunSkipsTheChartsOfAbsentAndEmptyTables) {
               "response.svg: 1 case from case_out.csv\n"
               "spectrum.svg: skipped, dft_result.csv is absent\n"
               "excursion.svg: skipped, x_vectors.csv is empty\n"
-              "velocity.svg: skipped, v_vectors.csv is empty\n");
+              "velocity.svg: skipped, v_vectors.csv is empty\n"
+              "response_spl.svg, response_impedance.svg, response_excursion.svg, response_duct_velocity.svg, "
+              "response_group_delay.svg: skipped, response_summary.csv is absent\n");
     EXPECT_TRUE(folder.exists("response.svg"));
     EXPECT_FALSE(folder.exists("spectrum.svg"));
     EXPECT_FALSE(folder.exists("excursion.svg"));

@@ -93,7 +93,10 @@ TEST(RunDriver, MissingInputCreatesNoOutput) {
                          "0\n50\n");
         memory.run.memory_files.erase(missing);
         EXPECT_EQ(memory.run_all(), 1);
-        EXPECT_EQ(memory.errors(), std::string("lfsim: ") + missing + ": cannot open: No such file or directory\n");
+        EXPECT_EQ(memory.errors(), std::string("lfsim: ") + missing +
+                                       ": cannot open: No such file or directory; the folder . must hold all three "
+                                       "input files driver_parameters.txt, analysis_option.txt and cases.txt (lfsim "
+                                       "--help describes them)\n");
         EXPECT_EQ(memory.console(), "");
         for (const RunOutput& output : run_outputs) EXPECT_FALSE(memory.has_file(output.name)) << output.name;
     }

@@ -12,11 +12,12 @@ namespace {
 
 // A sequence case's time base at the given resolution bit, as set_time_base leaves it.
 Model sequence_at_bit(int bit) {
+    RunFiles run;
     Model s;
     s.bit = bit;
     s.division = 1 << bit;
     s.choice = 3;
-    EXPECT_TRUE(set_time_base(s, 0).ok());
+    EXPECT_TRUE(set_time_base(s, 0, run).ok());
     return s;
 }
 
@@ -89,7 +90,7 @@ struct Situation {
     int choice;
     const char* answer;  // the frequency typed for a sine
     int bit;
-    bool exact_step;
+    bool stored_step;  // --stored-step
     int warnings;                       // lines on standard error
     std::vector<const char*> said;      // every text expected on standard error
     std::vector<const char*> not_said;  // and texts that must not be there
@@ -102,7 +103,7 @@ class Warnings : public ::testing::TestWithParam<Situation> {};
 TEST_P(Warnings, SayWhatTheTimeBaseDoesOncePerRun) {
     const Situation& w = GetParam();
     RunFiles run;
-    run.settings.exact_step = w.exact_step;
+    run.settings.stored_step = w.stored_step;
     run.diagnostics.open_in_memory("standard error");
     run.console.open_in_memory("standard output");
     run.console_in = TextReader("console", w.answer);
@@ -114,7 +115,7 @@ TEST_P(Warnings, SayWhatTheTimeBaseDoesOncePerRun) {
     if (asks_frequency(s.choice)) {
         ASSERT_TRUE(ask_frequency(s.choice, run, answer).ok());
     }
-    ASSERT_TRUE(set_time_base(s, answer).ok());
+    ASSERT_TRUE(set_time_base(s, answer, run).ok());
     warn_about_time_base(s, run);
     warn_about_time_base(s, run);  // a second case with the same time base says nothing new
     ASSERT_TRUE(run.diagnostics.flush().ok());
@@ -131,20 +132,21 @@ TEST_P(Warnings, SayWhatTheTimeBaseDoesOncePerRun) {
 INSTANTIATE_TEST_SUITE_P(
     TimeBases, Warnings,
     ::testing::Values(
-        Situation{"SequenceBit10", 3, "", 10, false, 1,
+        Situation{"SequenceBit10", 3, "", 10, true, 1,
                   {"lfsim: warning: resolution bit 10: ", "stores the step 1/10240 s as 0.000098 s",
-                   "0.352% sharp", "more than 1 dB above 74.3 Hz", "up to 69.89 dB (at 284 Hz)", "--exact-step",
-                   "lfsim steady", "resolution bit of 5 to 7"},
+                   "0.352% sharp", "more than 1 dB above 74.3 Hz", "up to 69.89 dB (at 284 Hz)",
+                   "run without --stored-step", "lfsim steady", "resolution bit of 5 to 7"},
                   {"samples"}},
-        Situation{"SequenceBit10ExactStep", 3, "", 10, true, 0, {}, {}},
-        Situation{"SequenceBit7", 3, "", 7, false, 1,
+        Situation{"SequenceBit10ByDefault", 3, "", 10, false, 0, {}, {}},
+        Situation{"SequenceBit6ByDefault", 3, "", 6, false, 1, {"levels above 320 Hz alias"}, {"stores the step"}},
+        Situation{"SequenceBit7", 3, "", 7, true, 1,
                   {"0.032% flat", "up to 0.24 dB (at 400 Hz), less than 1 dB up to 400 Hz"},
                   {"samples", "5 to 7", "more than 1 dB above"}},
-        Situation{"SequenceBit6", 3, "", 6, false, 2,
+        Situation{"SequenceBit6", 3, "", 6, true, 2,
                   {"samples its simulations at 640 Hz", "levels above 320 Hz alias", "resolution bit of 7 or more",
                    "0.032% sharp"},
                   {}},
-        Situation{"SequenceBit5", 3, "", 5, false, 1, {"lfsim: warning: resolution bit 5: ", "levels above 160 Hz alias"},
+        Situation{"SequenceBit5", 3, "", 5, true, 1, {"lfsim: warning: resolution bit 5: ", "levels above 160 Hz alias"},
                   {"stores the step"}},
         Situation{"Sine50HzBit3", 0, "50\n", 3, false, 1,
                   {"the simulation samples at 400 Hz", "spectrum above 200 Hz aliases", "resolution bit of 4 or more"},

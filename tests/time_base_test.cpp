@@ -34,7 +34,7 @@ struct TimeBaseRun {
         s.case_number = 7;
         double answer = 0;
         if (asks_frequency(s.choice)) status = ask_frequency(s.choice, memory.run, answer);
-        if (status.ok()) status = set_time_base(s, answer);
+        if (status.ok()) status = set_time_base(s, answer, memory.run);
         if (!status.ok()) return;
         if (s.seqsw == 1) write_sequence_table_head(s, memory.run.dft_seqoutput);
         write_time_base_text(s, memory.run);
@@ -86,10 +86,19 @@ TEST(TimeBase, SweepClampsTheHighEndAndSpansHundredOverSweepRateSeconds) {
         double sweep_rate;
         double F;
         double span;
+        const char* warning;  // on standard error: the clamp, with the answer and the end used
     };
     const Case cases[] = {
-        {"300", 100, 300, 1}, {"300", 50, 300, 2},  {"1000", 100, 400, 1}, {"50", 100, 200, 1},
-        {"200", 50, 200, 2},  {"-7", 100, 200, 1}, {"inf", 100, 400, 1},  {"400", 200, 400, 0.5},
+        {"300", 100, 300, 1, ""},
+        {"300", 50, 300, 2, ""},
+        {"1000", 100, 400, 1, "the sweep's high end 1000 Hz is above 400 Hz; 400 Hz is used"},
+        {"400.5", 100, 400, 1, "the sweep's high end 400.5 Hz is above 400 Hz; 400 Hz is used"},
+        {"50", 100, 200, 1, "the sweep's high end 50 Hz is below 200 Hz; 200 Hz is used"},
+        {"199.99", 100, 200, 1, "the sweep's high end 199.99 Hz is below 200 Hz; 200 Hz is used"},
+        {"200", 50, 200, 2, ""},
+        {"-7", 100, 200, 1, "the sweep's high end -7 Hz is below 200 Hz; 200 Hz is used"},
+        {"inf", 100, 400, 1, "the sweep's high end inf Hz is above 400 Hz; 400 Hz is used"},
+        {"400", 200, 400, 0.5, ""},
     };
     for (const Case& c : cases) {
         TimeBaseRun t(1, c.answer, 1024, c.sweep_rate);
@@ -109,6 +118,8 @@ TEST(TimeBase, SweepClampsTheHighEndAndSpansHundredOverSweepRateSeconds) {
         std::snprintf(line, sizeof line, "LINEAR SWEEP ATt %f [Hz/s] UP TO %f [Hz].\n", phi, c.F);
         EXPECT_EQ(t.console(), expected + line);
         EXPECT_EQ(t.log(), "");
+        EXPECT_EQ(t.memory.errors(), *c.warning ? std::string("lfsim: warning: frequency: ") + c.warning + "\n" : "")
+            << c.answer;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/case_pipeline.hpp"
 
+#include <unistd.h>
+
 #include <cassert>
 
 #include "input/case_record.hpp"
@@ -12,12 +14,17 @@
 
 namespace lfsim {
 
+void frequency_domain_run(RunFiles& run, const std::string& folder) {
+    run.folder = folder;
+    run.console.attach(STDOUT_FILENO, "standard output", true);
+    run.diagnostics.attach(STDERR_FILENO, "standard error", true);
+}
+
 Status prepare_parameters(Model& model, RunFiles& run, PreparedFor use) {
-    const bool text = use == PreparedFor::stepping;
-    LFSIM_TRY(read_driver(model, run.driver));
-    if (text) write_driver_log(model, run.debuglog);
-    LFSIM_TRY(read_options(model, run));
-    if (text) write_options_log(model, run.debuglog);
+    // Both files are read and checked before the log is written: a fault in either leaves the
+    // log as empty as the other.
+    LFSIM_TRY(read_parameters(model, run));
+    if (use == PreparedFor::stepping) write_parameter_log(model, run.debuglog);
     return {};
 }
 
@@ -25,7 +32,7 @@ Status prepare_case(Model& model, ModelData& data, RunFiles& run, int record, bo
     const bool stepping = use == PreparedFor::stepping;
     LFSIM_TRY(read_case(model, run, record, record_read));
     if (!record_read) return {};
-    write_case_label(model, run.case_out);
+    if (run.case_out.is_open()) write_case_label(model, run.case_out);
     if (stepping) write_case_log(model, run.debuglog);
     // The vector-sum option follows n from case to case: once a case with n = 0 has run with it
     // set, it stays 0 and every later case sums all masses.
@@ -37,8 +44,8 @@ Status prepare_case(Model& model, ModelData& data, RunFiles& run, int record, bo
         assert(stepping);
         LFSIM_TRY(ask_frequency(model.choice, run, answer));
     }
-    LFSIM_TRY(set_time_base(model, answer));
-    if (model.seqsw == 1) write_sequence_table_head(model, run.dft_seqoutput);
+    LFSIM_TRY(set_time_base(model, answer, run));
+    if (model.seqsw == 1 && run.dft_seqoutput.is_open()) write_sequence_table_head(model, run.dft_seqoutput);
     if (stepping) {
         write_time_base_text(model, run);
         warn_about_time_base(model, run);

@@ -2,6 +2,8 @@
 // and the fuzz targets all call.
 #pragma once
 
+#include <string>
+
 #include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
@@ -11,9 +13,15 @@ namespace lfsim {
 // sections, the operator is asked for the frequency of a sine or a sweep, and the time step is
 // checked against the model. A solver only reads the model (steady, response): it gets no
 // console line, no log section, no question and no check of the step. Both get the warnings
-// of the readers on the run's diagnostics, the case label in case_out and the head of a
-// sequence case in dft_seqoutput (steady writes its tables in the layout of the run's).
+// of the readers on the run's diagnostics, and the case label and the head of a sequence case
+// in case_out and dft_seqoutput when those are open (steady writes its tables in the layout of
+// the run's; response opens neither).
 enum class PreparedFor { stepping, solving };
+
+// Sets up the run of a solver in folder: its own lines go to standard output (the case
+// pipeline writes none there for a solver), its messages to standard error; it has no log and
+// no run files (it opens the files it writes).
+void frequency_domain_run(RunFiles& run, const std::string& folder);
 
 // The driver and option files, read into the model (and, for the run, their log sections).
 Status prepare_parameters(Model& model, RunFiles& run, PreparedFor use = PreparedFor::stepping);

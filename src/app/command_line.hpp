@@ -3,17 +3,30 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady };
+enum class Command { run, help, version, plot, steady, response };
+
+// The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
+struct ResponseRange {
+    double from_hz = 10;
+    double to_hz = 400;
+    int per_octave = 48;
+};
 
 struct CommandLine {
     Command command = Command::run;
     std::string directory = ".";  // -C DIR, or the DIR of a subcommand
     bool quiet = false;           // no progress display
-    bool exact_step = false;      // sequence simulations keep their model's step
+    bool stored_step = false;     // sequence simulations step with the step read back, as in 0.1
+    int signal = -1;              // --signal: the menu answer 0..3, -1 when the console gives it
+    // The console answers given as options (--signal, --frequency), one per line in the order
+    // the dialogue asks them: read before standard input, as if typed first.
+    std::string answers;
+    ResponseRange response;       // --from, --to, --per-octave of the response command
 };
 
 struct ParseResult {
@@ -23,6 +36,11 @@ struct ParseResult {
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
+// Bounds of the response command's frequencies: a table of a million rows is the most a
+// designer can mean.
+inline constexpr int max_per_octave = 10000;
+inline constexpr int max_response_points = 1000000;
+
 // Threads for the analyses: the LFSIM_THREADS setting when it is a whole number from 1 on
 // (at most max_threads), otherwise one worker per core beside the run's own thread.
 inline constexpr int max_threads = 256;
@@ -31,7 +49,12 @@ int thread_count(const char* setting, unsigned cores);
 // that is fewer than the machine has. 0 when the system says neither.
 unsigned usable_cores();
 
-// Runs what the command line asks for; returns the exit status.
-int run_command(const CommandLine& line);
+// Whether the folder a command works in exists and is a folder; if not, says so on standard
+// error. Checked before anything is read or written in it.
+bool check_folder(const std::string& folder);
+
+// The run in the folder of the command line (no command): the dialogue, then the results;
+// returns the exit status.
+int run_the_folder(const CommandLine& line);
 
 }  // namespace lfsim

@@ -18,9 +18,10 @@ Status analyse_frequencies(const Model& m, ModelData& d, RunFiles& run, std::str
     for (d.fseq = m.fsmin; d.fseq <= m.fsmax; d.fseq = d.fseq + 1) {
         report.advance(d.fseq - m.fsmin);
         d.F = d.fseq;
-        // Each analysis leaves in d.delta the six-decimal step it read back; Q, MP and MM keep
-        // the model's.
-        if (run.settings.exact_step) d.delta = m.delta;
+        // Each analysis leaves in d.delta the six-decimal step it read back, while Q, MP and MM
+        // are built with the model's: stepping with the read-back value would drive the model
+        // slightly sharp or flat of the analysed frequency, unless the stored step is asked for.
+        if (!run.settings.stored_step) d.delta = m.delta;
         // The cosines and sines of this frequency's bin are formed beside its simulation.
         std::shared_ptr<BinTable> table;
         SimulationPlug plug;

@@ -42,16 +42,31 @@ Status close_outputs(RunFiles& run) {
     return first;
 }
 
+constexpr const char* input_names[] = {driver_file, analysis_file, cases_file};
+
+// A missing input most often means lfsim runs in another folder than the user thinks: say
+// which folder it looked in and what that folder must hold.
+Status missing_input(const RunFiles& run, const Failure& failure) {
+    bool none = true;
+    for (const char* name : input_names) none = none && !run.has_input(name);
+    std::string what = failure.what + "; the folder " + run.folder_name() +
+                       (none ? " holds none of the three input files " : " must hold all three input files ") +
+                       "driver_parameters.txt, analysis_option.txt and cases.txt";
+    what += none ? ": run lfsim in the folder that holds them, or name it with -C DIR"
+                 : " (lfsim --help describes them)";
+    return Status::fail(failure.subject, what);
+}
+
 }  // namespace
 
 Status open_inputs(RunFiles& run) {
-    std::string text;
-    LFSIM_TRY(run.read_input(driver_file, text));
-    run.driver = TextReader(driver_file, std::move(text));
-    LFSIM_TRY(run.read_input(analysis_file, text));
-    run.analysis = TextReader(analysis_file, std::move(text));
-    LFSIM_TRY(run.read_input(cases_file, text));
-    run.cases = TextReader(cases_file, std::move(text));
+    TextReader RunFiles::*readers[] = {&RunFiles::driver, &RunFiles::analysis, &RunFiles::cases};
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        Status read = run.read_input(input_names[i], text);
+        if (!read.ok()) return run.has_input(input_names[i]) ? read : missing_input(run, read.failure());
+        run.*readers[i] = TextReader(input_names[i], std::move(text));
+    }
     return {};
 }
 

@@ -8,7 +8,9 @@ namespace lfsim {
 
 // Reads the next record of the case file and computes the damping of the driver and of every
 // duct. record_read is false when the file ended cleanly before another record (the run ends).
-// A faulty record changes nothing in the model.
+// A faulty record changes nothing in the model. A record with end mark 0 is the last one read:
+// a warning says what the rest of the file holds, which the run leaves out. A failure after the
+// first record says also where the previous one ended, in case its end mark is missing.
 Status read_case(Model& s, RunFiles& run, int record_index, bool& record_read);
 
 // The label of the case in the case table: "case%d,".

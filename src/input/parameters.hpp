@@ -6,16 +6,14 @@
 
 namespace lfsim {
 
-// Reads the driver file and derives the driver's mass-vector entries (A[0], M[0], L[0], R[0])
-// and its suspension stiffness Ku.
-Status read_driver(Model& m, TextReader& driver);
-// The raw driver values and the derived ones, the first two sections of the log.
-void write_driver_log(const Model& m, TextSink& log);
+// Reads the driver and analysis-option files, derives the driver's mass-vector entries (A[0],
+// M[0], L[0], R[0]) and suspension stiffness Ku, and normalises the options. A value that is
+// there but is not a number is an error naming it; a normalisation that changes a value, and the
+// defaults a short option file leaves, are warned about on the run's diagnostics.
+Status read_parameters(Model& s, RunFiles& run);
 
-// Reads the analysis options and normalises them; a value that cannot be read is warned about
-// on the run's diagnostics.
-Status read_options(Model& m, RunFiles& run);
-// The options as the run takes them, the next sections of the log.
-void write_options_log(const Model& m, TextSink& log);
+// The run sections of the log: the driver as read, its derived quantities and the options as
+// the run takes them.
+void write_parameter_log(const Model& s, TextSink& log);
 
 }  // namespace lfsim

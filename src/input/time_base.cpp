@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "io/number_format.hpp"
+
 namespace lfsim {
 
 namespace {
@@ -34,13 +36,18 @@ Status set_sine(Model& s, double answer) {
     return {};
 }
 
-Status set_sweep(Model& s, double answer) {
+Status set_sweep(Model& s, double answer, RunFiles& run) {
     s.F = answer;
     // The clamp below orders numbers; a typed "nan" would pass it and leave no time base.
     if (std::isnan(s.F))
         return Status::fail("frequency", "the answer " + describe(ReadError::not_a_number, "nan", false));
+    const double typed = s.F;
     if (s.F > top_frequency) s.F = top_frequency;
     if (s.F < 200) s.F = 200;
+    if (s.F != typed)
+        run.warn("frequency", "the sweep's high end " + shortest_text(typed) + " Hz is " +
+                                  (typed > top_frequency ? formatted("above %d Hz", top_frequency) : "below 200 Hz") +
+                                  "; " + shortest_text(s.F) + " Hz is used");
     s.phi = s.F * s.sweep_rate / 100;
     s.T = 1 / s.F;
     s.delta = time_step(s.F, s.division);
@@ -78,7 +85,7 @@ Status ask_frequency(int choice, RunFiles& run, double& answer) {
     return {};
 }
 
-Status set_time_base(Model& s, double answer) {
+Status set_time_base(Model& s, double answer, RunFiles& run) {
     s.seqsw = s.choice == 3 ? 1 : 0;
     if (s.seqsw == 1) {
         // Every simulation of a sequence is a sine; the base is one second at 10 Hz.
@@ -91,7 +98,7 @@ Status set_time_base(Model& s, double answer) {
         return {};
     }
     if (s.choice == 0) return set_sine(s, answer);
-    if (s.choice == 1) return set_sweep(s, answer);
+    if (s.choice == 1) return set_sweep(s, answer, run);
     s.F = 100;
     s.req_cycles = 100;
     s.n_cycles = 100;

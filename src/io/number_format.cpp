@@ -149,6 +149,24 @@ std::string fixed_text(double v, int decimals) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
 }
 
+std::string shortest_text(double v) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void append_fixed(std::string& out, double v, int decimals) { out += fixed_text(v, decimals); }
+
+void append_significant(std::string& out, double v, int digits) {
+    char buf[64];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr);
+}
+
+std::string significant_text(double v, int digits) {
+    std::string out;
+    append_significant(out, v, digits);
+    return out;
+}
+
 char* format_fixed6_read_back(char* out, double v, double& back) {
     const double a = std::fabs(v);
     if (!(a < fast_limit)) {

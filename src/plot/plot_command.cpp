@@ -1,4 +1,6 @@
 // lfsim plot [DIR]: the charts of a finished run, written beside its tables.
+#include "plot/plot_command.hpp"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -6,8 +8,8 @@
 #include <cstring>
 #include <functional>
 
-#include "app/commands.hpp"
 #include "plot/charts.hpp"
+#include "plot/response_charts.hpp"
 
 namespace lfsim {
 
@@ -79,6 +81,38 @@ std::string count_of(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The charts of lfsim response, all from its summary and the case tables it names: one line
+// when there are none.
+void plot_response(PlotRun& run) {
+    const std::string summary = "response_summary.csv";
+    const char* const names = "response_spl.svg, response_impedance.svg, response_excursion.svg, "
+                              "response_duct_velocity.svg, response_group_delay.svg";
+    Table t = look_for(run.folder, summary);
+    if (t != Table::present) {
+        run.say(std::string(names) + ": skipped, " + summary + (t == Table::absent ? " is absent" : " is empty"));
+        return;
+    }
+    CsvStream in;
+    std::vector<ResponseCurves> cases;
+    Status s = in.open(path_in(run.folder, summary), summary);
+    if (s.ok()) s = read_response_tables(in, run.folder, cases);
+    if (!s.ok()) return run.fail(s.failure());
+    if (cases.empty()) return run.say(std::string(names) + ": skipped, " + summary + " holds no case");
+    std::deque<Curve> lines;
+    for (const ResponseChart& c : response_charts(cases, lines)) {
+        if (c.chart.panels.empty()) {
+            run.say(std::string(c.file) + ": skipped, no case has a duct");
+            continue;
+        }
+        s = write_chart(run.folder, c.file, render_svg(c.chart));
+        if (!s.ok()) {
+            run.fail(s.failure());
+            continue;
+        }
+        run.say(std::string(c.file) + ": " + count_of(cases.size(), "case", "cases") + " from " + summary);
+    }
+}
+
 }  // namespace
 
 int run_plot_command(const CommandLine& line) {
@@ -128,6 +162,7 @@ int run_plot_command(const CommandLine& line) {
             return Status{};
         });
     }
+    plot_response(run);
     std::fflush(stdout);
     return run.failed ? 1 : 0;
 }

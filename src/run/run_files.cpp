@@ -25,6 +25,20 @@ std::string RunFiles::path_of(const std::string& name) const {
     return folder + "/" + name;
 }
 
+std::string RunFiles::folder_name() const {
+    if (!in_memory && (folder.empty() || folder == ".")) {
+        std::string path(4096, '\0');
+        if (::getcwd(path.data(), path.size())) return path.c_str();
+    }
+    return folder;
+}
+
+bool RunFiles::has_input(const std::string& name) const {
+    if (in_memory) return memory_files.count(name) == 1;
+    struct stat st {};
+    return ::lstat(path_of(name).c_str(), &st) == 0;
+}
+
 Status RunFiles::read_input(const std::string& name, std::string& text) {
     if (in_memory) {
         auto it = memory_files.find(name);

@@ -18,7 +18,9 @@ namespace lfsim {
 
 // Choices of the command line that change how a run is carried out.
 struct RunSettings {
-    bool exact_step = false;  // sequence simulations keep the step their model was built with
+    // Sequence simulations after the first of a case step with the six-decimal step read back
+    // from the time series, as lfsim 0.1 did, instead of the step their model was built with.
+    bool stored_step = false;
     int threads = 1;          // threads of the run: its own and threads - 1 workers
     // Every stage the plain way: one thread, the dense step product, and the time series read
     // back from its text. The faster paths are proven against it.
@@ -69,6 +71,11 @@ struct RunFiles {
     bool warned_detuning = false;
 
     std::string path_of(const std::string& name) const;
+    // The folder as a message names it: as given, or the working folder's full path (in
+    // memory, as given).
+    std::string folder_name() const;
+    // Whether the folder holds anything under this name (an input may be there but unreadable).
+    bool has_input(const std::string& name) const;
     // Reads a whole input file (a regular file of bounded size).
     Status read_input(const std::string& name, std::string& text);
     Status open_output(TextSink& sink, const std::string& name);

@@ -46,8 +46,8 @@ void warn_detuning(const Model& s, const SequenceDetuning& d, RunFiles& run) {
     if (d.lossy_above > 0) what += "more than 1 dB above " + fixed_text(d.lossy_above, 1) + " Hz and by ";
     what += "up to " + fixed_text(d.worst_loss_db, 2) + " dB (at " + std::to_string(d.worst_frequency) + " Hz)";
     if (d.lossy_above == 0) what += ", less than 1 dB up to " + hertz(top_frequency) + " Hz";
-    what += "; run with --exact-step for the true stepped-sine levels, or use 'lfsim steady' for the exact steady"
-            " state";
+    what += "; run without --stored-step for the true stepped-sine levels, or use 'lfsim steady' for the exact"
+            " steady state";
     if (s.bit > 7)
         what += ", or choose a resolution bit of 5 to 7 (bit 5 stores the step exactly, 6 and 7 lose at most"
                 " 0.24 dB, but 5 and 6 alias above 160 and 320 Hz)";
@@ -98,7 +98,7 @@ void warn_about_time_base(const Model& s, RunFiles& run) {
         warn_aliasing(s, run);
         run.warned_aliasing = true;
     }
-    if (run.warned_detuning || s.seqsw != 1 || run.settings.exact_step) return;
+    if (run.warned_detuning || s.seqsw != 1 || !run.settings.stored_step) return;
     SequenceDetuning d = sequence_detuning(s);
     if (d.worst_loss_db > detuning_threshold_db) {
         warn_detuning(s, d, run);

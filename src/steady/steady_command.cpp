@@ -1,9 +1,10 @@
 // lfsim steady [DIR]: the exact steady state of every case at the sequence frequencies, in
 // tables that overlay the simulated ones column for column.
-#include <unistd.h>
+#include "steady/steady_command.hpp"
+
+#include <algorithm>
 
 #include "app/case_pipeline.hpp"
-#include "app/commands.hpp"
 #include "app/run.hpp"
 #include "model/natural_frequencies.hpp"
 #include "spectrum/fourier.hpp"
@@ -18,6 +19,17 @@ void report_natural_frequencies(const Model& s, TextSink& out) {
     out.put("case %d: natural frequencies of the undamped model [Hz]:", s.case_number);
     for (double w : omega) out.put(" %f", w / two_pi);
     out.write("\n");
+    // Air that flows in through the ducts of one sub-chamber and out through those of another
+    // leaves every chamber as full as it was: no spring acts on that motion.
+    const long free_paths = std::count(omega.begin(), omega.end(), 0.0);
+    if (free_paths == 1) out.put("case %d: 0 Hz is no resonance but a free flow path", s.case_number);
+    if (free_paths > 1)
+        out.put("case %d: the %d values of 0 Hz are no resonances but free flow paths", s.case_number,
+                static_cast<int>(free_paths));
+    if (free_paths > 0)
+        out.write(": air can flow in through the ducts of one sub-chamber, across the main chamber and out through"
+                  " those of another without compressing any chamber; what flows in flows out, so it radiates"
+                  " nothing and the response does not show it\n");
     double omega_max = omega.empty() ? 0.0 : omega.back();
     // The explicit central-difference step is stable while delta*omega_max < 2.
     double courant = s.delta * omega_max;
@@ -59,18 +71,12 @@ Status steady_cases(RunFiles& run, TextSink& out) {
 
 int run_steady_command(const CommandLine& line) {
     RunFiles run;
-    run.folder = line.directory;
-    run.diagnostics.attach(STDERR_FILENO, "standard error", true);
-    // The run's own output files are left untouched; the model is prepared without console
-    // lines or log sections.
-    TextSink out;
-    out.attach(STDOUT_FILENO, "standard output", true);
-
+    frequency_domain_run(run, line.directory);
     Status result = open_inputs(run);
     if (result.ok()) result = run.open_output(run.case_out, "steady_out.csv");
     if (result.ok()) result = run.open_output(run.dft_seqoutput, "steady_case_results.csv");
-    if (result.ok()) result = steady_cases(run, out);
-    for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput), out.flush()})
+    if (result.ok()) result = steady_cases(run, run.console);
+    for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput), run.console.flush()})
         if (result.ok() && !closed.ok()) result = closed;
     if (!result.ok()) {
         run.error(result.failure());

@@ -1,25 +1,16 @@
 #include "steady/steady_state.hpp"
 
-#include <Eigen/Dense>
-
+#include "model/harmonic_response.hpp"
 #include "spectrum/fourier.hpp"
 
 namespace lfsim {
 
 std::complex<double> steady_velocity_sum(const Model& s, double omega) {
     using complex = std::complex<double>;
-    const int nd = s.ND;
-    Eigen::MatrixXcd D(nd, nd);
-    for (int i = 0; i < nd; ++i)
-        for (int j = 0; j < nd; ++j) D(i, j) = s.K[i][j];
-    for (int i = 0; i < nd; ++i) D(i, i) += complex(-omega * omega * s.M[i], omega * s.C[i]);
-    Eigen::VectorXcd force = Eigen::VectorXcd::Zero(nd);
-    force(0) = s.b;
-    Eigen::VectorXcd X = D.partialPivLu().solve(force);
-
+    Eigen::VectorXcd X = harmonic_response(s.ND, s.K, s.M, s.C, omega, s.b).X;
     const complex i_omega(0, omega);
     complex sum = i_omega * X(0) * s.R[0];
-    for (int j = s.vvso + 1; j < nd; ++j) sum += i_omega * X(j) * s.R[j];
+    for (int j = s.vvso + 1; j < s.ND; ++j) sum += i_omega * X(j) * s.R[j];
     return sum;
 }
 

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/help.hpp"
+#include "plot/plot_command.hpp"
+#include "response/response_command.hpp"
+#include "steady/steady_command.hpp"
 
 namespace {
 
@@ -18,6 +22,20 @@ void hold_closed_standard_streams() {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) (void)::open("/dev/null", O_RDONLY);
 }
 
+// Runs what the command line asks for; returns the exit status.
+int run_command(const lfsim::CommandLine& line) {
+    using lfsim::Command;
+    switch (line.command) {
+    case Command::help: return lfsim::print_help();
+    case Command::version: return lfsim::print_version();
+    case Command::plot: return lfsim::check_folder(line.directory) ? lfsim::run_plot_command(line) : 1;
+    case Command::steady: return lfsim::check_folder(line.directory) ? lfsim::run_steady_command(line) : 1;
+    case Command::response: return lfsim::check_folder(line.directory) ? lfsim::run_response_command(line) : 1;
+    case Command::run: break;
+    }
+    return lfsim::check_folder(line.directory) ? lfsim::run_the_folder(line) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -27,5 +45,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lfsim: %s\nTry 'lfsim --help' for more information.\n", parsed.error.c_str());
         return 2;
     }
-    return lfsim::run_command(parsed.line);
+    return run_command(parsed.line);
 }

@@ -1,0 +1,35 @@
+// drive.toml: the driver's voice coil and how it is driven and heard, beside the three input
+// files. Values are kept in SI units; the file gives le in mH and xmax in mm.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "io/status.hpp"
+
+namespace lfsim {
+
+enum class Space { half, full };
+
+struct Drive {
+    double re = 0;              // voice-coil DC resistance, ohm (required)
+    std::optional<double> bl;   // force factor, T*m
+    std::optional<double> qes;  // electrical Q; with no bl it gives Bl from fs and Mms
+    double le = 0;              // voice-coil inductance, H
+    double rg = 0;              // amplifier and cable resistance, ohm
+    double voltage = 2.83;      // rms voltage at the amplifier, V
+    double distance = 1;        // listening distance, m
+    Space space = Space::half;  // a large baffle (half space) or free field (full space)
+    std::optional<double> xmax;  // one-way peak excursion limit, m
+    std::optional<double> pe;    // thermal power rating into Re, W
+};
+
+inline constexpr const char* drive_file_name = "drive.toml";
+
+// Reads the TOML text of a drive file; name is what messages call it. Every failure names the
+// line and the key, and says what would be accepted.
+Status read_drive(const std::string& text, const std::string& name, Drive& drive);
+
+const char* space_name(Space space);
+
+}  // namespace lfsim

@@ -1,0 +1,171 @@
+#include "plot/response_charts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "io/number_format.hpp"
+#include "response/frequency_response.hpp"
+
+namespace lfsim::plot {
+
+namespace {
+
+std::string short_text(double v) { return significant_text(v, 4); }
+
+// Frequency span of all the cases' curves.
+Axis frequency_axis(const std::vector<ResponseCurves>& cases) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const ResponseCurves& c : cases)
+        if (!c.spl.x.empty()) lo = std::min(lo, c.spl.x.front()), hi = std::max(hi, c.spl.x.back());
+    if (!(lo < hi)) lo = 10, hi = 400;
+    return log_axis("frequency [Hz]", lo, hi);
+}
+
+// An axis over the curves' values; limit, when given, is a level line that must stand clear of
+// the frame.
+Axis value_axis(const std::vector<const Curve*>& curves, std::string label, bool from_zero,
+                std::optional<double> limit = {}) {
+    double lo = 0, hi = 1;
+    if (!y_range(curves, lo, hi)) lo = 0, hi = 1;
+    if (from_zero) lo = std::min(lo, 0.0);
+    if (limit) hi = std::max(hi, *limit * 1.08);
+    return linear_axis(std::move(label), lo, hi);
+}
+
+std::string drive_words(const ResponseCurves& c) {
+    return short_text(c.voltage) + " V rms, " + short_text(c.distance) + " m, " + c.space + " space";
+}
+
+// Adds a dashed grey level line at y to the panel and the legend, and to the curves its axis spans.
+void add_limit_line(std::deque<Curve>& lines, Panel& p, Chart& c, std::vector<const Curve*>& all,
+                    const std::string& label, double y) {
+    lines.push_back({label, {p.x.lo, p.x.hi}, {y, y}});
+    p.series.push_back({&lines.back(), "#555555", true});
+    c.legend.push_back({label, "#555555", true});
+    all.push_back(&lines.back());
+}
+
+struct Builder {
+    const std::vector<ResponseCurves>& cases;
+    std::deque<Curve>& lines;
+
+    // One panel with a curve per case, chosen by pick (null: the case has none).
+    Panel panel(const Curve* (*pick)(const ResponseCurves&), Chart& chart, std::string y_label, bool from_zero,
+                bool legend) {
+        Panel p;
+        p.x = frequency_axis(cases);
+        std::vector<const Curve*> all;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Curve* c = pick(cases[i]);
+            if (!c || c->x.empty()) continue;
+            p.series.push_back({c, line_colour(i), false});
+            if (legend) chart.legend.push_back({c->label, line_colour(i), false});
+            all.push_back(c);
+        }
+        p.y = value_axis(all, std::move(y_label), from_zero);
+        return p;
+    }
+};
+
+const Curve* fastest_duct(const ResponseCurves& c) {
+    const Curve* best = nullptr;
+    double top = -INFINITY;
+    for (const Curve& d : c.ducts)
+        for (double v : d.y)
+            if (v > top) top = v, best = &d;
+    return best;
+}
+
+}  // namespace
+
+std::vector<ResponseChart> response_charts(const std::vector<ResponseCurves>& cases, std::deque<Curve>& lines) {
+    Builder b{cases, lines};
+    std::vector<ResponseChart> charts;
+    const std::string drive = cases.empty() ? "" : drive_words(cases[0]);
+
+    {
+        Chart c;
+        c.title = "Sound pressure level";
+        c.subtitle = "at " + drive + "; from response_case*.csv";
+        Panel p = b.panel([](const ResponseCurves& r) { return &r.spl; }, c, "SPL [dB re 20 µPa]", false, true);
+        bool dashed = false;
+        std::vector<const Curve*> all;
+        for (const Series& s : p.series) all.push_back(s.curve);
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (!cases[i].max_spl.x.empty()) {
+                p.series.push_back({&cases[i].max_spl, line_colour(i), true});
+                all.push_back(&cases[i].max_spl);
+                dashed = true;
+            }
+        if (dashed) {
+            c.subtitle += "; dashed: the largest SPL within xmax and pe";
+            p.y = value_axis(all, p.y.label, false);
+            c.legend.push_back({"at the chosen voltage", "#555555", false});
+            c.legend.push_back({"largest within xmax, pe", "#555555", true});
+        }
+        c.panels.push_back(std::move(p));
+        charts.push_back({"response_spl.svg", std::move(c)});
+    }
+    {
+        Chart c;
+        c.title = "Impedance";
+        c.subtitle = "magnitude and phase of the driver's input impedance; from response_case*.csv";
+        Panel magnitude = b.panel([](const ResponseCurves& r) { return &r.impedance; }, c, "impedance [ohm]", true, true);
+        Panel phase = b.panel([](const ResponseCurves& r) { return &r.impedance_phase; }, c, "phase [degree]", false, false);
+        phase.y = stepped_axis("phase [degree]", -90, 90, 30);
+        c.panels.push_back(std::move(magnitude));
+        c.panels.push_back(std::move(phase));
+        charts.push_back({"response_impedance.svg", std::move(c)});
+    }
+    {
+        Chart c;
+        c.title = "Cone excursion";
+        c.subtitle = "peak, one way, at " + drive + "; from response_case*.csv";
+        Panel p = b.panel([](const ResponseCurves& r) { return &r.excursion; }, c, "excursion [mm]", true, true);
+        std::vector<double> limits;
+        for (const ResponseCurves& r : cases)
+            if (r.xmax_mm && std::find(limits.begin(), limits.end(), *r.xmax_mm) == limits.end())
+                limits.push_back(*r.xmax_mm);
+        std::vector<const Curve*> all;
+        for (const Series& s : p.series) all.push_back(s.curve);
+        for (double x : limits) add_limit_line(b.lines, p, c, all, "xmax " + short_text(x) + " mm", x);
+        std::optional<double> top;
+        if (!limits.empty()) top = *std::max_element(limits.begin(), limits.end());
+        p.y = value_axis(all, p.y.label, true, top);
+        c.panels.push_back(std::move(p));
+        charts.push_back({"response_excursion.svg", std::move(c)});
+    }
+    {
+        Chart c;
+        c.title = "Air speed in the ducts";
+        c.subtitle = "peak, the fastest duct of each case, at " + drive + "; from response_case*.csv";
+        Panel p;
+        p.x = frequency_axis(cases);
+        std::vector<const Curve*> all;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Curve* d = fastest_duct(cases[i]);
+            if (!d) continue;
+            p.series.push_back({d, line_colour(i), false});
+            c.legend.push_back({d->label, line_colour(i), false});
+            all.push_back(d);
+        }
+        if (!p.series.empty()) {
+            add_limit_line(b.lines, p, c, all, short_text(duct_speed_limit) + " m/s: duct noise", duct_speed_limit);
+            p.y = value_axis(all, "air speed [m/s]", true, duct_speed_limit);
+            c.panels.push_back(std::move(p));
+        }
+        charts.push_back({"response_duct_velocity.svg", std::move(c)});
+    }
+    {
+        Chart c;
+        c.title = "Group delay";
+        c.subtitle = "of the sound pressure, without the propagation delay; from response_case*.csv";
+        Panel p = b.panel([](const ResponseCurves& r) { return &r.group_delay; }, c, "group delay [ms]", true, true);
+        c.panels.push_back(std::move(p));
+        charts.push_back({"response_group_delay.svg", std::move(c)});
+    }
+    return charts;
+}
+
+}  // namespace lfsim::plot

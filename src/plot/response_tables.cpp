@@ -1,0 +1,114 @@
+#include "plot/response_tables.hpp"
+
+#include <map>
+
+#include "response/response_files.hpp"
+
+namespace lfsim::plot {
+
+namespace {
+
+// Column positions of a head row by name.
+struct Columns {
+    std::map<std::string, size_t, std::less<>> at;
+    explicit Columns(const std::vector<std::string_view>& head) {
+        for (size_t i = 0; i < head.size(); ++i) at.emplace(std::string(head[i]), i);
+    }
+    bool has(std::string_view name) const { return at.find(name) != at.end(); }
+    size_t operator[](std::string_view name) const { return at.find(name)->second; }
+};
+
+Status number_at(const CsvStream& in, size_t column, const std::string& name, double& value) {
+    const auto& f = in.fields();
+    if (column >= f.size() || !parse_number(f[column], value))
+        return in.failure(name + ": " + (column < f.size() ? "'" + std::string(f[column]) + "' is not a number"
+                                                           : std::string("the row is cut short")));
+    return {};
+}
+
+}  // namespace
+
+Status read_response_table(CsvStream& in, ResponseCurves& c) {
+    if (!in.next()) return in.status();
+    const std::vector<std::string_view> head = in.fields();
+    const char* const fixed[] = {"frequency_hz",  "spl_db",          "phase_deg",   "group_delay_ms",
+                                 "impedance_ohm", "impedance_phase_deg", "excursion_mm"};
+    for (size_t i = 0; i < std::size(fixed); ++i)
+        if (i >= head.size() || head[i] != fixed[i])
+            return in.failure("the head row does not start with frequency_hz,spl_db,phase_deg,group_delay_ms,"
+                              "impedance_ohm,impedance_phase_deg,excursion_mm");
+    std::vector<Curve*> columns = {nullptr, &c.spl, &c.phase, &c.group_delay, &c.impedance, &c.impedance_phase,
+                                   &c.excursion};
+    c.ducts.clear();
+    const std::string_view suffix = "_velocity_m_s";
+    for (size_t i = std::size(fixed); i < head.size(); ++i) {
+        std::string_view h = head[i];
+        if (h.size() > suffix.size() && h.substr(h.size() - suffix.size()) == suffix) {
+            Curve d;
+            d.label = c.label + ", " + std::string(h.substr(0, h.size() - suffix.size()));
+            c.ducts.push_back(std::move(d));
+        } else if (h != "max_spl_db" || i + 1 != head.size()) {
+            return in.failure("column " + std::to_string(i + 1) + " ('" + std::string(h) +
+                              "') is neither a duct's velocity nor the last column max_spl_db");
+        }
+    }
+    for (Curve* curve : columns)
+        if (curve) curve->label = c.label;
+    for (Curve& d : c.ducts) columns.push_back(&d);
+    if (columns.size() < head.size()) columns.push_back(&c.max_spl);
+    c.max_spl.label = c.label;
+
+    std::vector<double> row(head.size());
+    while (in.next()) {
+        const auto& f = in.fields();
+        if (f.size() != head.size())
+            return in.failure("expected " + std::to_string(head.size()) + " values, found " + std::to_string(f.size()));
+        for (size_t i = 0; i < f.size(); ++i)
+            if (!parse_number(f[i], row[i]))
+                return in.failure("field " + std::to_string(i + 1) + ": '" + std::string(f[i]) + "' is not a number");
+        for (size_t i = 1; i < columns.size(); ++i) {
+            columns[i]->x.push_back(row[0]);
+            columns[i]->y.push_back(row[i]);
+        }
+    }
+    return in.status();
+}
+
+Status read_response_tables(CsvStream& in, const std::string& folder, std::vector<ResponseCurves>& cases) {
+    cases.clear();
+    if (!in.next()) return in.status();
+    const Columns col(in.fields());
+    for (const char* name : {"position", "label", "name", "voltage_v", "distance_m", "space", "xmax_mm"})
+        if (!col.has(name)) return in.failure(std::string("the head row has no column ") + name);
+    std::map<std::string, int> label_count;
+    while (in.next()) {
+        const auto& f = in.fields();
+        ResponseCurves c;
+        double position = 0, label = 0;
+        LFSIM_TRY(number_at(in, col["position"], "position", position));
+        LFSIM_TRY(number_at(in, col["label"], "label", label));
+        LFSIM_TRY(number_at(in, col["voltage_v"], "voltage_v", c.voltage));
+        LFSIM_TRY(number_at(in, col["distance_m"], "distance_m", c.distance));
+        if (col["name"] >= f.size() || f[col["name"]].empty()) return in.failure("name: the field is empty");
+        c.name = std::string(f[col["name"]]);
+        c.space = col["space"] < f.size() ? std::string(f[col["space"]]) : "";
+        if (col["xmax_mm"] < f.size() && !f[col["xmax_mm"]].empty()) {
+            double x = 0;
+            LFSIM_TRY(number_at(in, col["xmax_mm"], "xmax_mm", x));
+            c.xmax_mm = x;
+        }
+        c.label = "case " + std::string(f[col["label"]]);
+        if (++label_count[c.label] > 1) c.label += " (record " + std::string(f[col["position"]]) + ")";
+        cases.push_back(std::move(c));
+    }
+    LFSIM_TRY(in.status());
+    for (ResponseCurves& c : cases) {
+        const std::string table = response_table_name(c.name);
+        CsvStream t;
+        LFSIM_TRY(t.open(folder == "." ? table : folder + "/" + table, table));
+        LFSIM_TRY(read_response_table(t, c));
+    }
+    return {};
+}
+
+}  // namespace lfsim::plot

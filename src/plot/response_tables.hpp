@@ -1,0 +1,32 @@
+// The tables of lfsim response, read into what the charts draw: the summary names the cases
+// and their drive, and each case's table holds its curves.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/status.hpp"
+#include "plot/csv_stream.hpp"
+#include "plot/run_tables.hpp"
+
+namespace lfsim::plot {
+
+struct ResponseCurves {
+    std::string label;  // "case 3", or "case 3 (record 4)" for a label that recurs
+    std::string name;   // stem of its files, "case3"
+    double voltage = 0;
+    double distance = 0;
+    std::string space;
+    std::optional<double> xmax_mm;
+    Curve spl, phase, group_delay, impedance, impedance_phase, excursion, max_spl;
+    std::vector<Curve> ducts;  // label: the case and the duct, "case 1, duct2"
+};
+
+// Reads response_summary.csv from `in` and the table of every case it names from folder.
+Status read_response_tables(CsvStream& in, const std::string& folder, std::vector<ResponseCurves>& cases);
+
+// One case's table, response_<name>.csv.
+Status read_response_table(CsvStream& in, ResponseCurves& c);
+
+}  // namespace lfsim::plot

@@ -1,0 +1,96 @@
+#include "response/frequency_response.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "model/harmonic_response.hpp"
+
+namespace lfsim {
+
+namespace {
+
+using complex = std::complex<double>;
+
+constexpr double p_ref = 20e-6;  // Pa
+
+// An angle in radians as degrees in (-180, 180]. The angle of a complex number is not one of the
+// model's quantities, so this turn is the full-precision one.
+double degrees(double radians) {
+    double d = radians * (180 / std::numbers::pi);
+    return d <= -180 ? d + 360 : d;
+}
+
+}  // namespace
+
+ResponsePoint response_at(const ResponseModel& model, const DriverParameters& driver, const Drive& drive, double f) {
+    const double omega = model_omega(f);
+    const complex i_omega(0, omega);
+    const double Bl = driver.Bl, e = drive.voltage;
+    // X1: displacements under a unit force on the cone, and their derivative in omega.
+    HarmonicResponse unit = harmonic_response(model.ND, model.K, model.M, model.C, omega, 1, true);
+    const complex H = unit.X(0), dH = unit.dX(0);
+    // The coil sees e = (Re + Rg + i*omega*Le)*i + Bl*v0, with v0 = i*omega*H*Bl*i.
+    const complex Z = driver.Re + i_omega * driver.Le + Bl * Bl * i_omega * H;
+    const complex current = e / (Z + drive.rg);
+    // Area sum of the unit displacements, and its derivative.
+    complex S = 0, dS = 0;
+    for (int j = 0; j < model.ND; ++j) {
+        if (model.area[j] == 0) continue;
+        S += model.area[j] * unit.X(j);
+        dS += model.area[j] * unit.dX(j);
+    }
+    const complex U = i_omega * Bl * current * S;  // radiated volume velocity, m^3/s
+    const double solid = drive.space == Space::half ? two_pi : 2 * two_pi;
+    const complex p = i_omega * model.air.rho * U / (solid * drive.distance);
+
+    ResponsePoint r;
+    r.frequency = f;
+    r.p = p;
+    r.Z = Z;
+    r.spl_db = 20 * std::log10(std::abs(p) / p_ref);
+    r.phase_deg = degrees(std::arg(p));
+    // p is a constant times omega^2*S/(Z + Rg): d(ln p)/d(omega) = 2/omega + S'/S - Z'/(Z + Rg),
+    // and the angle's derivative is its imaginary part.
+    const complex dZ = complex(0, driver.Le) + Bl * Bl * complex(0, 1) * (H + omega * dH);
+    const double dphase = (dS / S - dZ / (Z + drive.rg)).imag();
+    r.group_delay_ms = -dphase * 1000;
+    r.impedance_ohm = std::abs(Z);
+    r.impedance_phase_deg = degrees(std::arg(Z));
+    const double peak = std::sqrt(2.0);  // e and the current are rms
+    const double x0 = peak * std::abs(Bl * current * H);
+    r.excursion_mm = x0 * 1000;
+    r.power_w = std::norm(current) * driver.Re;
+    r.duct_velocity.reserve(model.ducts.size());
+    for (const Duct& d : model.ducts) r.duct_velocity.push_back(peak * omega * std::abs(Bl * current * unit.X(d.mass)));
+
+    if (drive.xmax || drive.pe) {
+        double v = INFINITY;
+        if (drive.xmax) v = std::fmin(v, e * *drive.xmax / x0);
+        if (drive.pe) v = std::fmin(v, e * std::sqrt(*drive.pe / r.power_w));
+        r.max_voltage = v;
+        r.max_spl_db = r.spl_db + 20 * std::log10(v / e);
+    }
+    return r;
+}
+
+std::vector<ResponsePoint> frequency_response(const ResponseModel& model, const DriverParameters& driver,
+                                              const Drive& drive, const std::vector<double>& frequencies) {
+    std::vector<ResponsePoint> points;
+    points.reserve(frequencies.size());
+    for (double f : frequencies) points.push_back(response_at(model, driver, drive, f));
+    return points;
+}
+
+std::vector<double> response_frequencies(double from, double to, int per_octave) {
+    std::vector<double> f;
+    // 2^(k/N) is exact where k/N is whole, so an end an exact number of octaves away is kept;
+    // the tolerance keeps one that rounding puts a hair above `to`.
+    for (int k = 0;; ++k) {
+        double v = from * std::pow(2.0, static_cast<double>(k) / per_octave);
+        if (v > to * (1 + 1e-12)) break;
+        f.push_back(v);
+    }
+    return f;
+}
+
+}  // namespace lfsim

@@ -1,0 +1,48 @@
+// The designer's view of the lumped model: the driver's voice coil on a voltage, the sound
+// pressure at a distance, the impedance, the excursion and the air speed in the ducts, exactly
+// in the frequency domain. Numbers in, numbers out: no file, no console.
+#pragma once
+
+#include <complex>
+#include <optional>
+#include <vector>
+
+#include "input/drive_file.hpp"
+#include "response/response_model.hpp"
+
+namespace lfsim {
+
+// The air speed at which a duct starts to be heard, peak m/s (about 5 % of the speed of sound).
+inline constexpr double duct_speed_limit = 17;
+
+struct ResponsePoint {
+    double frequency = 0;        // Hz
+    std::complex<double> p;      // rms sound pressure at the listener, Pa
+    std::complex<double> Z;      // input impedance of the driver, ohm
+    double spl_db = 0;           // 20*log10(|p|/20 uPa)
+    double phase_deg = 0;        // angle of p, (-180, 180]
+    double group_delay_ms = 0;   // -d(angle of p)/d(omega)
+    double impedance_ohm = 0;    // |Z|
+    double impedance_phase_deg = 0;
+    double excursion_mm = 0;     // peak excursion of the cone
+    double power_w = 0;          // power into Re
+    std::vector<double> duct_velocity;  // peak air speed in every duct, m/s, in the model's duct order
+    // With xmax and/or pe: the largest voltage that keeps the excursion within xmax and the power
+    // into Re within pe at this frequency, and the SPL it gives.
+    std::optional<double> max_voltage;
+    std::optional<double> max_spl_db;
+};
+
+// The model's angular frequency of f Hz: its own 2*pi (6.283184), as in its matrices, its
+// simulation and steady, so that the model's resonances fall at the frequencies it was built for.
+inline double model_omega(double f) { return f * two_pi; }
+
+ResponsePoint response_at(const ResponseModel& model, const DriverParameters& driver, const Drive& drive, double f);
+
+std::vector<ResponsePoint> frequency_response(const ResponseModel& model, const DriverParameters& driver,
+                                              const Drive& drive, const std::vector<double>& frequencies);
+
+// from*2^(k/per_octave) for k = 0, 1, ... up to the last not above `to`.
+std::vector<double> response_frequencies(double from, double to, int per_octave);
+
+}  // namespace lfsim

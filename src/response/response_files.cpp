@@ -1,0 +1,276 @@
+#include "response/response_files.hpp"
+
+#include <cmath>
+
+#include "io/number_format.hpp"
+
+namespace lfsim {
+
+namespace {
+
+// dB and degrees: four decimals, with no "-0.0000".
+void put_level(std::string& out, double v) {
+    append_fixed(out, std::fabs(v) < 0.00005 ? 0.0 : v, 4);
+}
+
+// An angle in (-180, 180]: one that rounds to -180.0000 is written as the 180.0000 it equals.
+void put_angle(std::string& out, double v) { put_level(out, v < -179.99995 ? v + 360 : v); }
+
+void put_value(std::string& out, double v) { append_significant(out, v + 0.0, 6); }
+
+void put_optional(std::string& out, const std::optional<double>& v) {
+    if (v) put_value(out, *v);
+}
+
+std::string value_text(double v) { return significant_text(v + 0.0, 6); }
+std::string short_text(double v) { return significant_text(v + 0.0, 4); }
+
+std::string space_words(Space space) {
+    return space == Space::half ? "half space (a driver in a large baffle or wall)" : "full space (free field)";
+}
+
+void write_comments(TextSink& out, const ResponseCase& c, const DriverParameters& driver, const Drive& drive,
+                    const char* columns) {
+    std::string text = "* lfsim response: record " + std::to_string(c.position) + " of cases.txt, case " +
+                       std::to_string(c.label) + "\n";
+    for (const std::string& line : c.design) text += "* " + line + "\n";
+    const DriverMechanics& m = driver.mechanics;
+    text += "* driver: fs " + value_text(m.fs) + " Hz, Mms " + value_text(m.Mms * 1000) + " g, Qms " +
+            value_text(m.Qms) + ", Sd " + value_text(m.Sd * 1e4) + " cm^2, Re " + value_text(driver.Re) + " ohm, Bl " +
+            value_text(driver.Bl) + " T m, Le " + value_text(driver.Le * 1000) + " mH\n";
+    text += "* drive: " + value_text(drive.voltage) + " V rms through Rg " + value_text(drive.rg) +
+            " ohm; listener at " + value_text(drive.distance) + " m, " + space_words(drive.space) + "\n";
+    text += std::string("* ") + columns + "\n";
+    out.write(text);
+}
+
+// One line "freq value phase" per frequency, four decimals each.
+template <typename Value, typename Phase>
+void write_exchange_lines(TextSink& out, const std::vector<ResponsePoint>& points, Value value, Phase phase) {
+    std::string line;
+    for (const ResponsePoint& p : points) {
+        line.clear();
+        append_fixed(line, p.frequency, 4);
+        line += ' ';
+        put_level(line, value(p));
+        line += ' ';
+        put_angle(line, phase(p));
+        line += '\n';
+        out.write(line);
+    }
+}
+
+const char* const summary_columns =
+    "position,label,name,voltage_v,distance_m,space,xmax_mm,pe_w,f3_low_hz,f3_high_hz,peak_spl_db,peak_hz,"
+    "tuning_impedance_ohm,tuning_hz,max_excursion_mm,max_excursion_hz,max_duct_velocity_m_s,max_duct,max_duct_hz,"
+    "max_voltage_v,max_voltage_hz\n";
+
+}  // namespace
+
+std::string response_table_name(const std::string& case_name) { return "response_" + case_name + ".csv"; }
+std::string frd_name(const std::string& case_name) { return case_name + ".frd"; }
+std::string zma_name(const std::string& case_name) { return case_name + ".zma"; }
+
+void write_response_table(TextSink& out, const std::vector<ResponsePoint>& points, const ResponseModel& model,
+                          const Drive& drive) {
+    const bool limits = drive.xmax || drive.pe;
+    std::string line =
+        "frequency_hz,spl_db,phase_deg,group_delay_ms,impedance_ohm,impedance_phase_deg,excursion_mm";
+    for (const Duct& d : model.ducts) line += "," + d.name + "_velocity_m_s";
+    line += limits ? ",max_spl_db\n" : "\n";
+    out.write(line);
+    for (const ResponsePoint& p : points) {
+        line.clear();
+        put_value(line, p.frequency);
+        line += ',';
+        put_level(line, p.spl_db);
+        line += ',';
+        put_angle(line, p.phase_deg);
+        line += ',';
+        put_value(line, p.group_delay_ms);
+        line += ',';
+        put_value(line, p.impedance_ohm);
+        line += ',';
+        put_angle(line, p.impedance_phase_deg);
+        line += ',';
+        put_value(line, p.excursion_mm);
+        for (double v : p.duct_velocity) {
+            line += ',';
+            put_value(line, v);
+        }
+        if (limits) {
+            line += ',';
+            put_level(line, *p.max_spl_db);
+        }
+        line += '\n';
+        out.write(line);
+    }
+}
+
+void write_frd(TextSink& out, const std::vector<ResponsePoint>& points, const ResponseCase& c,
+               const DriverParameters& driver, const Drive& drive) {
+    write_comments(out, c, driver, drive, "frequency [Hz], SPL [dB re 20 uPa], phase [degrees]");
+    write_exchange_lines(
+        out, points, [](const ResponsePoint& p) { return p.spl_db; }, [](const ResponsePoint& p) { return p.phase_deg; });
+}
+
+void write_zma(TextSink& out, const std::vector<ResponsePoint>& points, const ResponseCase& c,
+               const DriverParameters& driver, const Drive& drive) {
+    write_comments(out, c, driver, drive, "frequency [Hz], impedance [ohm], phase [degrees]");
+    write_exchange_lines(
+        out, points, [](const ResponsePoint& p) { return p.impedance_ohm; },
+        [](const ResponsePoint& p) { return p.impedance_phase_deg; });
+}
+
+void write_summary_head(TextSink& out) { out.write(summary_columns); }
+
+void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive) {
+    const CaseSummary& s = c.summary;
+    std::string line = std::to_string(c.position) + "," + std::to_string(c.label) + "," + c.name + ",";
+    put_value(line, drive.voltage);
+    line += ',';
+    put_value(line, drive.distance);
+    line += std::string(",") + space_name(drive.space) + ",";
+    if (drive.xmax) put_value(line, *drive.xmax * 1000);
+    line += ',';
+    put_optional(line, drive.pe);
+    line += ',';
+    put_optional(line, s.f3_low_hz);
+    line += ',';
+    put_optional(line, s.f3_high_hz);
+    line += ',';
+    put_level(line, s.peak_spl_db);
+    line += ',';
+    put_value(line, s.peak_hz);
+    line += ',';
+    put_optional(line, s.tuning_ohm);
+    line += ',';
+    put_optional(line, s.tuning_hz);
+    line += ',';
+    put_value(line, s.max_excursion_mm);
+    line += ',';
+    put_value(line, s.max_excursion_hz);
+    line += ',';
+    if (s.max_duct_velocity) {
+        put_value(line, *s.max_duct_velocity);
+        line += "," + s.max_duct + ",";
+        put_value(line, s.max_duct_hz);
+    } else {
+        line += ",,";
+    }
+    line += ',';
+    if (s.max_voltage) {
+        put_value(line, *s.max_voltage);
+        line += ',';
+        put_value(line, s.max_voltage_hz);
+    } else {
+        line += ',';
+    }
+    line += '\n';
+    out.write(line);
+}
+
+std::vector<std::string> case_design(const Model& s) {
+    std::string design = s.n == 0 ? "design: closed box, no sub-chamber"
+                                  : "design: " + std::to_string(s.n) + (s.n == 1 ? " sub-chamber" : " sub-chambers");
+    // V is in m^3 once the model is built.
+    design += "; chamber volumes";
+    for (int i = 0; i <= s.n; ++i) design += " " + value_text(s.V[i] * 1000);
+    design += " l";
+    if (s.n > 0) {
+        design += "; duct areas";
+        for (int i = 1; i < s.ND; ++i) design += " " + value_text(s.A[i]);
+        design += " cm^2; duct lengths";
+        for (int i = 1; i < s.ND; ++i) design += " " + value_text(s.L[i]);
+        design += " mm";
+    }
+    return {design};
+}
+
+void write_driver_parameters(TextSink& out, const DriverParameters& d) {
+    const DriverMechanics& m = d.mechanics;
+    struct Row {
+        const char* name;
+        double value;
+        const char* unit;
+        const char* meaning;
+        int decimals = -1;  // fixed decimals, or -1 for four significant digits
+    };
+    const Row rows[] = {
+        {"fs", m.fs, "Hz", "resonance in free air"},
+        {"Mms", m.Mms * 1000, "g", "moving mass, air load included"},
+        {"Qms", m.Qms, "", "mechanical Q"},
+        {"Sd", m.Sd * 1e4, "cm²", "cone area"},
+        {"Vas", d.Vas * 1000, "l", "air volume as stiff as the suspension"},
+        {"Cms", m.Cms * 1000, "mm/N", "suspension compliance"},
+        {"Rms", m.Rms, "N·s/m", "mechanical resistance"},
+        {"Re", d.Re, "ohm", "voice-coil DC resistance"},
+        {"Le", d.Le * 1000, "mH", "voice-coil inductance"},
+        {"Bl", d.Bl, "T·m", "force factor"},
+        {"Qes", d.Qes, "", "electrical Q"},
+        {"Qts", d.Qts, "", "total Q"},
+        {"eta0", d.eta0 * 100, "%", "reference efficiency, half space"},
+        {"sensitivity", d.sensitivity_db, "dB", "SPL at 1 m, half space, for 1 W into Re", 2},
+    };
+    std::string text = "driver parameters:\n";
+    for (const Row& r : rows) {
+        std::string line = "  " + std::string(r.name);
+        line.resize(14, ' ');
+        std::string value = r.decimals >= 0 ? fixed_text(r.value, r.decimals) : short_text(r.value);
+        if (*r.unit) value += std::string(" ") + r.unit;
+        line += value;
+        // Pad by letters, not bytes: the units hold a few two-byte letters.
+        size_t letters = 0;
+        for (unsigned char ch : value) letters += (ch & 0xC0) != 0x80;
+        line.append(letters < 16 ? 16 - letters : 1, ' ');
+        text += line + r.meaning + "\n";
+    }
+    out.write(text);
+}
+
+void write_case_line(TextSink& out, const ResponseCase& c) {
+    const CaseSummary& s = c.summary;
+    std::string line = "record " + std::to_string(c.position) + " (case " + std::to_string(c.label) + "): -3 dB ";
+    line += s.f3_low_hz ? short_text(*s.f3_low_hz) + " Hz" : std::string("below the range");
+    line += " to ";
+    line += s.f3_high_hz ? short_text(*s.f3_high_hz) + " Hz" : std::string("above the range");
+    line += ", peak " + fixed_text(s.peak_spl_db, 2) + " dB at " + short_text(s.peak_hz) + " Hz";
+    if (s.tuning_hz) line += ", tuning " + short_text(*s.tuning_hz) + " Hz (" + short_text(*s.tuning_ohm) + " ohm)";
+    line += ", excursion up to " + short_text(s.max_excursion_mm) + " mm at " + short_text(s.max_excursion_hz) + " Hz";
+    if (s.max_duct_velocity)
+        line += ", " + s.max_duct + " up to " + short_text(*s.max_duct_velocity) + " m/s at " + short_text(s.max_duct_hz) +
+                " Hz";
+    if (s.max_voltage)
+        line += ", within the limits up to " + short_text(*s.max_voltage) + " V (" + short_text(s.max_voltage_hz) +
+                " Hz)";
+    out.write(line + "\n");
+}
+
+std::vector<std::string> limit_warnings(const ResponseCase& c, const Drive& drive) {
+    std::vector<std::string> w;
+    const std::string at = "record " + std::to_string(c.position) + " (case " + std::to_string(c.label) + "): at " +
+                           short_text(drive.voltage) + " V ";
+    auto span = [](const Exceedance& e) {
+        std::string text;
+        for (const Exceedance::Stretch& s : e.stretches) {
+            if (!text.empty()) text += " and ";
+            text += s.first_hz == s.last_hz
+                        ? "at " + short_text(s.first_hz) + " Hz"
+                        : "between " + short_text(s.first_hz) + " and " + short_text(s.last_hz) + " Hz";
+        }
+        return text;
+    };
+    if (c.summary.over_xmax) {
+        const Exceedance& e = *c.summary.over_xmax;
+        w.push_back(at + "the cone moves beyond xmax (" + short_text(*drive.xmax * 1000) + " mm) " + span(e) +
+                    ", up to " + short_text(e.worst) + " mm at " + short_text(e.worst_hz) +
+                    " Hz; a lower voltage or a stiffer or larger box keeps it within");
+    }
+    for (const Exceedance& e : c.summary.fast_ducts)
+        w.push_back(at + "the air in " + e.what + " moves faster than " + short_text(duct_speed_limit) +
+                    " m/s (peak) " + span(e) + ", up to " + short_text(e.worst) + " m/s at " + short_text(e.worst_hz) +
+                    " Hz, where duct noise starts; a lower voltage or a larger duct area keeps it slower");
+    return w;
+}
+
+}  // namespace lfsim
