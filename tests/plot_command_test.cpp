@@ -63,6 +63,8 @@ TEST(PlotCommand, SteadyTableIsOverlaidDashed) {
     copy_run(folder, "sequence-two-subchambers");
     std::string table = folder.read("case_out.csv");
     folder.write("steady_out.csv", table);
+    // As lfsim steady leaves it: the record of the run lists its tables too.
+    folder.write("last_run.txt", folder.read("last_run.txt") + "steady_out.csv\nsteady_case_results.csv\n");
     RunResult r = folder.run("", {"plot"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "response.svg: 1 case from case_out.csv, 1 steady case from steady_out.csv");

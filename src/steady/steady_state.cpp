@@ -6,7 +6,7 @@
 
 namespace lfsim {
 
-std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
+std::vector<std::complex<double>> steady_displacements(const ModelState& s, double omega) {
     using complex = std::complex<double>;
     const int nd = s.ND;
     Eigen::MatrixXcd D(nd, nd);
@@ -16,10 +16,15 @@ std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
     Eigen::VectorXcd force = Eigen::VectorXcd::Zero(nd);
     force(0) = s.b;
     Eigen::VectorXcd X = D.partialPivLu().solve(force);
+    return std::vector<complex>(X.data(), X.data() + nd);
+}
 
+std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
+    using complex = std::complex<double>;
+    std::vector<complex> X = steady_displacements(s, omega);
     const complex i_omega(0, omega);
-    complex sum = i_omega * X(0) * s.R[0];
-    for (int j = s.vvso + 1; j < nd; ++j) sum += i_omega * X(j) * s.R[j];
+    complex sum = i_omega * X[0] * s.R[0];
+    for (int j = s.vvso + 1; j < s.ND; ++j) sum += i_omega * X[j] * s.R[j];
     return sum;
 }
 

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include "state/model_state.hpp"
 
 namespace lfsim {
+
+// Complex displacement amplitudes X of every mass under the force b*sin(omega*t) on the driver,
+// x_i(t) = Im(X_i*e^(i*omega*t)): the solution of (K - omega^2*diag(M) + i*omega*diag(C))*X = b*e0.
+// Needs K, M and C of the case (after build_matrices).
+std::vector<std::complex<double>> steady_displacements(const ModelState& s, double omega);
 
 // Complex amplitude S of the velocity sum under the force b*sin(omega*t) on the driver, so that
 // sumv(t) = Im(S*e^(i*omega*t)): solves (K - omega^2*diag(M) + i*omega*diag(C))*X = b*e0 and sums
