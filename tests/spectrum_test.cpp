@@ -157,10 +157,10 @@ struct CaseRun {
     ModelState s;
     Status status;
 
-    CaseRun(const std::string& analysis, int choice, const std::string& answers)
+    CaseRun(const std::string& analysis, int choice, const std::string& answers, const std::string& cases = "1 0 10 0")
         : memory({{"driver_parameters.txt", test::driver_10g_5cm_50hz},
                   {"analysis_option.txt", analysis},
-                  {"cases.txt", "1 0 10 0"}},
+                  {"cases.txt", cases}},
                  answers) {
         memory.open_files();
         s.choice = choice;
@@ -220,6 +220,17 @@ TEST(BandSpectrum, SpanTooShortForASpectrumIsReportedWithoutRows) {
         // The history of the simulation is complete all the same.
         EXPECT_EQ(lines_of(text_of(r.memory.run.displacement)).size(), r.s.n_rows + 2u) << c.what;
     }
+}
+
+TEST(BandSpectrum, TheShortSpanNamesNoBitThatStepsTheModelUnstably) {
+    // A closed box of 2.2 cm^3 resonates at 100 kHz: at 400 Hz, bit 10 steps it stably
+    // (delta*omega_max = 1.54), bit 9 does not (3.08). Only the frequency is left to change.
+    CaseRun r("10\n1.4\n1\n1\n0\n100\n0\n", 0, "400\n", "1 0 0.0000022 0");
+    ASSERT_TRUE(r.status.ok()) << failure_text(r.status);
+    EXPECT_EQ(r.memory.errors(),
+              "lfsim: dft_result.csv: no spectrum: the analysed span is 0.819200 s (409600 samples at the stored time "
+              "step 0.000002 s), and a spectrum needs more than 0.9 s; choose a frequency of 390 Hz at resolution bit "
+              "10 (1.198 s)\n");
 }
 
 TEST(BandSpectrum, TheSettingsThatTheShortSpanNamesGiveASpectrum) {

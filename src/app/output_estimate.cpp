@@ -28,7 +28,8 @@ namespace {
 
 constexpr double gib = 1024.0 * 1024 * 1024;
 // Spectrum tables: a level such as "-12.345678", a phase, a power, two sums of either sign.
-constexpr double spectrum_number = 9.5;
+constexpr double spectrum_number = 9;
+constexpr double spectrum_head = 33;  // "frequency[Hz],SPL,phase,Pa,Re,Im\n"
 constexpr int sequence_rows = 391;  // 10..400 Hz
 
 double text_length(double v) {
@@ -164,7 +165,7 @@ double case_log_bytes(const ModelState& s) {
     if (build_vectors(copy, scratch).ok()) build_matrices(copy, scratch);
     (void)scratch.debuglog.flush();
     // The case section of the record and the lines of the time base: a few hundred bytes.
-    return static_cast<double>(scratch.debuglog.memory().size()) + 512 + 64.0 * s.ND;
+    return static_cast<double>(scratch.debuglog.memory().size()) + 256 + 16.0 * s.ND;
 }
 
 void add_band_case(const ModelState& s, VectorSum& sum, OutputEstimate& e, double& series) {
@@ -206,7 +207,7 @@ void add_band_case(const ModelState& s, VectorSum& sum, OutputEstimate& e, doubl
     window.ndps = s.n_rows;
     window.delta = read_back_fixed6(s.delta);
     set_window(window);
-    double spectrum = 34;
+    double spectrum = spectrum_head;
     const int last_bin = band_last_bin(window.ndps, window.delta);
     if (last_bin >= 0)
         spectrum += time_column_bytes(last_bin, 1.0 / window.t_window) + (last_bin + 1.0) * (5 * spectrum_number + 6);
@@ -223,7 +224,7 @@ void add_sequence_case(const ModelState& case_state, VectorSum& sum, OutputEstim
     const double rows = s.n_rows + 1.0;
     // Frequencies 10..99 Hz take nine characters, 100..400 Hz ten.
     const double frequencies = 90 * 9 + 301 * 10;
-    e.add("dft_case_results.csv", 6 + digits(s.case_number) + 34 + frequencies +
+    e.add("dft_case_results.csv", 6 + digits(s.case_number) + spectrum_head + frequencies +
                                       sequence_rows * (5 * spectrum_number + 6));
     e.add("case_out.csv", 5 + digits(s.case_number) + sequence_rows * (spectrum_number + 1));
     e.add("debuglog.txt", case_log_bytes(s));
@@ -301,7 +302,7 @@ OutputEstimate estimate_outputs(const ModelState& first, const RunFiles& run) {
                              "dft_parameters.txt", "debuglog.txt", "dft_case_results.csv", "case_out.csv", "dftv.txt"})
         e.add(name, 0);
     // The parameter sections of the log.
-    e.add("debuglog.txt", 1024);
+    e.add("debuglog.txt", 400);
     e.add("case_out.csv", case_table_head_bytes());
     VectorSum sum{first.vvso};
     double series = 0;
@@ -431,13 +432,9 @@ ModelState with_time_base(const ModelState& s, double F, int bit, double sweep_r
     return t;
 }
 
-// A time base the run can analyse and step stably: a span above 0.9 s, and a step short enough.
+// A time base the run analyses as simulated and steps stably.
 bool workable(const ModelState& t, double omega_max) {
-    ModelState w;
-    w.ndps = t.n_rows;
-    w.delta = read_back_fixed6(t.delta);
-    set_window(w);
-    if (w.t_window <= 0) return false;
+    if (t.n_rows < 0 || !analysed_as_simulated(t.n_rows, t.delta)) return false;
     return !(omega_max > 0) || t.delta * omega_max < 2;
 }
 
@@ -457,7 +454,9 @@ std::string fitting_settings(const ModelState& first, const RunFiles& run,
                 if (fits(estimate_outputs(with_time_base(first, mid, first.bit, first.sweep_rate), run))) lo = mid;
                 else hi = mid;
             }
-            for (int tries = 0; tries < 200 && lo >= 1; ++tries, lo -= 1)
+            // Above 1/(5e-7 * division) Hz the six decimals of the step leave nothing of it.
+            lo = std::min(lo, std::floor(1 / (5e-7 * first.division)));
+            for (int tries = 0; tries < 5000 && lo >= 1; ++tries, lo -= 1)
                 if (fits_with(with_time_base(first, lo, first.bit, first.sweep_rate))) {
                     advice.push_back("a sine of " + fixed_text(lo, 0) + " Hz at resolution bit " +
                                      std::to_string(first.bit));
@@ -490,9 +489,9 @@ std::string fitting_settings(const ModelState& first, const RunFiles& run,
     return text;
 }
 
-Status shortage_failure(const std::string& subject, const std::string& what, const std::string& settings) {
-    return Status::fail(subject, what + (settings.empty() ? "; " : "; it fits with " + settings + "; or ") +
-                                     "make room there, or run in a folder on a larger file system");
+Status shortage_failure(const std::string& subject, const std::string& what, const std::string& settings,
+                        const std::string& otherwise) {
+    return Status::fail(subject, what + (settings.empty() ? "; " : "; it fits with " + settings + "; or ") + otherwise);
 }
 
 }  // namespace
@@ -507,7 +506,8 @@ Status check_output_space(const ModelState& first, RunFiles& run) {
         return shortage_failure(p.where,
                                 "the run would write about " + byte_text(bytes_on(p, e)) + " here (" + main_files(e) +
                                     "), more than the " + byte_text(*room) + " free on its file system",
-                                fitting_settings(first, run, fits));
+                                fitting_settings(first, run, fits),
+                                "make room there, or run in a folder on a larger file system");
     }
     if (std::optional<double> limit = file_size_limit(run)) {
         for (const auto& f : e.files) {
@@ -521,7 +521,7 @@ Status check_output_space(const ModelState& first, RunFiles& run) {
                                     "would grow to about " + byte_text(f.bytes) +
                                         ", beyond the largest file this process may write (ulimit -f: " +
                                         byte_text(*limit) + ")",
-                                    fitting_settings(first, run, fits));
+                                    fitting_settings(first, run, fits), "raise the limit");
         }
     }
     if (e.total() > gib)

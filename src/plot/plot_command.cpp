@@ -55,8 +55,8 @@ struct PlotRun {
     bool from_earlier_run(const std::string& table) const {
         return record && !record->lists(table) && look_for(folder, table) != Table::absent;
     }
-    std::string earlier_run(const std::string& table) const {
-        return table + " comes from an earlier run (" + run_record_file + " does not list it); " + refresh_hint(table);
+    static std::string earlier_run(const std::string& table) {
+        return "comes from an earlier run (" + std::string(run_record_file) + " does not list it); " + refresh_hint(table);
     }
 
     Status write_chart(const std::string& name, const std::string& svg) {
@@ -72,7 +72,7 @@ struct PlotRun {
     // Reads the table into a chart with read_and_draw, or says why there is none.
     void chart(const std::string& chart_name, const std::string& table,
                const std::function<Status(CsvStream&, Chart&, std::string&)>& read_and_draw) {
-        if (from_earlier_run(table)) return say(chart_name + ": skipped, " + earlier_run(table));
+        if (from_earlier_run(table)) return say(chart_name + ": skipped, " + table + " " + earlier_run(table));
         Table t = look_for(folder, table);
         if (t != Table::present) {
             say(chart_name + ": skipped, " + table + (t == Table::absent ? " is absent" : " is empty"));
@@ -109,7 +109,7 @@ int run_plot_command(const CommandLine& line) {
         }
         what = count_of(cases.size(), "case", "cases") + " from case_out.csv";
         if (run.from_earlier_run("steady_out.csv")) {
-            what += "; steady_out.csv left out: " + run.earlier_run("steady_out.csv");
+            what += "; steady_out.csv left out: it " + PlotRun::earlier_run("steady_out.csv");
         } else if (look_for(run.folder, "steady_out.csv") == Table::present) {
             CsvStream s;
             LFSIM_TRY(s.open(path_in(run.folder, "steady_out.csv"), "steady_out.csv"));

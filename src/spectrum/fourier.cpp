@@ -59,6 +59,15 @@ int analysed_window(int n_rows, double delta) {
     return s.t_window;
 }
 
+bool analysed_as_simulated(int n_rows, double delta) {
+    ModelState exact;
+    exact.ndps = n_rows;
+    exact.delta = delta;
+    set_window(exact);
+    const int window = analysed_window(n_rows, delta);
+    return window > 0 && window == exact.t_window;
+}
+
 int band_last_bin(int ndps, double delta) {
     ModelState s;
     s.ndps = ndps;
@@ -206,7 +215,7 @@ std::string span_advice(const ModelState& s) {
     const double omega_max = highest_angular_frequency(s);
     // Unknown (a model whose highest frequency cannot be computed) counts as stable.
     auto stable = [&](const TimeBase& t) { return !(omega_max > 0) || t.delta * omega_max < 2; };
-    auto works = [&](const TimeBase& t) { return t.n_rows > 0 && analysed_window(t.n_rows, t.delta) > 0 && stable(t); };
+    auto works = [&](const TimeBase& t) { return t.n_rows > 0 && analysed_as_simulated(t.n_rows, t.delta) && stable(t); };
     if (sine && s.F < 1)
         return "a sine runs as many whole cycles as its frequency has whole hertz, so choose a frequency of 1 Hz "
                "or more";

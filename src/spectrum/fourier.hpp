@@ -41,6 +41,10 @@ void set_window(ModelState& s);
 // The whole seconds of the window that a simulation of n_rows steps of delta gives its analysis,
 // which reads the step back with six decimals: 0 when the span is too short for a spectrum.
 int analysed_window(int n_rows, double delta);
+// True when that window is the one the simulated span itself gives (not 0): the six decimals of
+// the step neither shorten the span below 0.9 s nor stretch it past a whole second more, so
+// the bins fall at the frequencies they are labelled with.
+bool analysed_as_simulated(int n_rows, double delta);
 // The last bin of the band spectrum of ndps samples at the stored step delta, as dft finds it
 // (-1 when there is no window).
 int band_last_bin(int ndps, double delta);
