@@ -32,10 +32,12 @@ const HelpDocument& help_document() {
                  {"plot [DIR]",
                   "read the files of a finished run in DIR (default: the working folder) and write "
                   "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them. "
-                  "A chart whose table is absent or empty is skipped with a line saying so."},
+                  "A chart whose table is absent or empty is skipped with a line saying so, and so is one "
+                  "whose table last_run.txt does not list: it comes from an earlier run."},
                  {"steady [DIR]",
                   "exact steady state of the same lumped model at 10..400 Hz, for every case of the "
-                  "input files in DIR; writes steady_out.csv and steady_case_results.csv."},
+                  "input files in DIR; writes steady_out.csv and steady_case_results.csv, and adds them to "
+                  "last_run.txt when the folder has one."},
              }},
             {"Options",
              {
@@ -97,10 +99,18 @@ const HelpDocument& help_document() {
                  {"dft_case_results.csv", "sequence cases: the same columns at each frequency 10..400 Hz."},
                  {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels."},
                  {"debuglog.txt", "the diagnostic log."},
+                 {"last_run.txt",
+                  "the line \"lfsim run\" and the name of every file the last run wrote, one a line."},
                  {"response.svg, spectrum.svg, excursion.svg, velocity.svg",
                   "the charts written by plot: the levels of case_out.csv (with steady_out.csv dashed "
                   "when present), the band spectrum, and the last 100 ms of the displacements and "
                   "velocities."},
+                 {"",
+                  "A run writes every file to a temporary beside it (.NAME.lfsim-XXXXXX) and renames them "
+                  "into place when it ends. A refused answer, a missing input, a run larger than the free "
+                  "space of its file system, a file that cannot be written or an interrupt leaves the files "
+                  "of the previous run as they were. A name that is a named pipe, a symbolic link or a "
+                  "device is written in place. Above 1 GiB the run warns with its estimate."},
              }},
             {"Environment",
              {
@@ -114,6 +124,9 @@ const HelpDocument& help_document() {
                  {"0", "success."},
                  {"1", "an input file, an output file or an analysis failed; the message says which."},
                  {"2", "the command line was not understood."},
+                 {"128+N",
+                  "ended by signal N (SIGINT, SIGTERM or SIGHUP): the temporaries are removed and the files "
+                  "of the previous run are unchanged."},
              }},
         },
     };
