@@ -8,6 +8,7 @@
 
 #include "app/command_line.hpp"
 #include "app/help.hpp"
+#include "app/interrupts.hpp"
 #include "plot/plot_command.hpp"
 #include "response/response_command.hpp"
 #include "steady/steady_command.hpp"
@@ -28,9 +29,18 @@ int run_command(const lfsim::CommandLine& line) {
     switch (line.command) {
     case Command::help: return lfsim::print_help();
     case Command::version: return lfsim::print_version();
-    case Command::plot: return lfsim::check_folder(line.directory) ? lfsim::run_plot_command(line) : 1;
-    case Command::steady: return lfsim::check_folder(line.directory) ? lfsim::run_steady_command(line) : 1;
-    case Command::response: return lfsim::check_folder(line.directory) ? lfsim::run_response_command(line) : 1;
+    case Command::plot: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_plot_command(line) : 1;
+    }
+    case Command::steady: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_steady_command(line) : 1;
+    }
+    case Command::response: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_response_command(line) : 1;
+    }
     case Command::run: break;
     }
     return lfsim::check_folder(line.directory) ? lfsim::run_the_folder(line) : 1;

@@ -2,6 +2,8 @@
 // and read back every byte the stage wrote.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +15,13 @@
 #include "state/model_state.hpp"
 
 namespace lfsim::test {
+
+// The names of the eight files the run keeps open, in their order.
+inline constexpr auto output_names = [] {
+    std::array<const char*, std::size(run_outputs)> names{};
+    for (size_t i = 0; i < names.size(); ++i) names[i] = run_outputs[i].name;
+    return names;
+}();
 
 // Everything written to a memory sink so far, buffered text included.
 inline std::string text_of(TextSink& sink) {
@@ -48,12 +57,16 @@ struct MemoryRun {
 
     std::string console() { return text_of(run.console); }
     std::string errors() { return text_of(run.diagnostics); }
-    // A file the run closed (after run_all, or one a stage opened and closed itself).
+    // A file the run closed (after run_all, or one a stage opened and closed itself, which
+    // waits to be put in place with the others).
     std::string file(const std::string& name) const {
+        if (const std::string* waiting = run.waiting_output(name)) return *waiting;
         auto it = run.memory_files.find(name);
         return it == run.memory_files.end() ? std::string() : it->second;
     }
-    bool has_file(const std::string& name) const { return run.memory_files.count(name) == 1; }
+    bool has_file(const std::string& name) const {
+        return run.waiting_output(name) != nullptr || run.memory_files.count(name) == 1;
+    }
 };
 
 // The case pipeline on the next record, as the driver runs it (for the option already in

@@ -46,10 +46,7 @@ Status prepare_case(Model& model, ModelData& data, RunFiles& run, int record, bo
     }
     LFSIM_TRY(set_time_base(model, answer, run));
     if (model.seqsw == 1 && run.dft_seqoutput.is_open()) write_sequence_table_head(model, run.dft_seqoutput);
-    if (stepping) {
-        write_time_base_text(model, run);
-        warn_about_time_base(model, run);
-    }
+    if (stepping) write_time_base_text(model, run);
 
     build_vectors(model);
     if (stepping) write_vector_console(model, run.console);
@@ -59,6 +56,8 @@ Status prepare_case(Model& model, ModelData& data, RunFiles& run, int record, bo
     build_matrices(model);
     if (stepping) {
         write_matrix_text(model, run.console, run.debuglog);
+        // The warnings about the time base name the resolution bits that step this model stably.
+        warn_about_time_base(model, run);
         LFSIM_TRY(check_before_stepping(model, run));
     }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/interrupts.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
 #include "io/text_reader.hpp"
@@ -282,6 +283,13 @@ unsigned usable_cores() {
 int run_the_folder(const CommandLine& line) {
     std::unique_ptr<ProgressLine> display = line.quiet ? nullptr : terminal_progress();
     RunFiles run;
+    // Before the run starts any thread; ends before the display and the files go.
+    InterruptWatch watch([&display, &run] {
+        if (display) display->silence();
+        // Interrupted at a prompt on the terminal: the message takes a line of its own.
+        if (run.console.mid_line() && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO))
+            if (::write(STDERR_FILENO, "\n", 1) < 0) return;
+    });
     run.folder = line.directory;
     run.settings.stored_step = line.stored_step;
     run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());

@@ -5,6 +5,7 @@
 #include "app/band_case.hpp"
 #include "app/case_pipeline.hpp"
 #include "app/frequency_sequence.hpp"
+#include "app/output_estimate.hpp"
 
 namespace lfsim {
 
@@ -30,15 +31,14 @@ Status ask_signal_option(Model& s, RunFiles& run) {
 
 namespace {
 
-Status close_outputs(RunFiles& run) {
+// Closes the run files; the first failure to write one of them is returned.
+Status close_files(RunFiles& run) {
     run.history_blocks.finish();
     Status first;
     for (auto sink : run_close_order) {
         Status s = run.close_output(run.*sink);
         if (first.ok() && !s.ok()) first = s;
     }
-    Status console = run.console.flush();
-    if (first.ok() && !console.ok()) first = console;
     return first;
 }
 
@@ -80,8 +80,11 @@ Status run_cases(Model& model, ModelData& data, RunFiles& run) {
         bool record_read = false;
         LFSIM_TRY(prepare_case(model, data, run, record, record_read));  // record, time base, vectors, matrices, checks
         if (!record_read) break;
+        // Once the first case's time base is known, and before any simulation writes a row.
+        if (record == 1) LFSIM_TRY(check_output_space(model, run));
         if (model.seqsw == 1) LFSIM_TRY(run_sequence(model, data, run));
         else LFSIM_TRY(run_band_case(model, data, run));
+        ++run.cases_completed;
         if (model.endmark == 0) break;
         model.choice = 3;
     }
@@ -94,6 +97,10 @@ int run_in_folder(RunFiles& run) {
     return run_in_folder(run, model, data);
 }
 
+// The files of a run replace those of the previous run only when they hold its results: when
+// the run ended, or when a case failed after earlier cases completed (those keep their rows).
+// A refused answer, a missing input, a first case that cannot run, or a result file that could
+// not be written leaves every file of the previous run as it was.
 int run_in_folder(RunFiles& run, Model& model, ModelData& data) {
     Status opened = open_inputs(run);
     for (const RunOutput& out : run_outputs) {
@@ -101,19 +108,23 @@ int run_in_folder(RunFiles& run, Model& model, ModelData& data) {
         opened = run.open_output(run.*out.sink, out.name);
     }
     if (!opened.ok()) {
-        (void)close_outputs(run);
+        (void)close_files(run);
+        run.discard_outputs();
         run.error(opened.failure());
         return 1;
     }
 
     Status result = run_cases(model, data, run);
-    Status closed = close_outputs(run);
-    if (!result.ok()) {
-        run.error(result.failure());
-        return 1;
-    }
-    if (!closed.ok()) {
-        run.error(closed.failure());
+    Status closed = close_files(run);
+    Status console = run.console.flush();
+    Status placed;
+    if (!run.output_failed && (result.ok() || run.cases_completed > 0))
+        placed = run.commit_outputs(RunRecord{run_record_head, run.output_names()});
+    else
+        run.discard_outputs();
+    for (const Status& s : {result, closed, console, placed}) {
+        if (s.ok()) continue;
+        run.error(s.failure());
         return 1;
     }
     return run.analysis_failed ? 1 : 0;

@@ -13,6 +13,26 @@ namespace {
 // The stepping loop counts k = 0..n_rows in 32 bits, so n_rows + 1 must fit too.
 bool fits_step_count(double rows) { return rows >= 0 && rows < static_cast<double>(INT_MAX); }
 
+// The resolution bit of `division` steps per cycle.
+int bit_of(int division) {
+    int bit = 0;
+    while (bit < 30 && (1 << bit) < division) ++bit;
+    return bit;
+}
+
+// The highest resolution bit below that of `division` at which a time base of rows(2^bit)
+// steps fits in 32 bits, or -1.
+template <typename Rows>
+int highest_fitting_bit(int division, Rows rows) {
+    for (int b = bit_of(division) - 1; b >= 0; --b)
+        if (fits_step_count(rows(std::pow(2.0, b)))) return b;
+    return -1;
+}
+
+std::string lower_bit_advice(int bit, const char* what) {
+    return bit < 0 ? "" : ", or resolution bit " + std::to_string(bit) + " (value 1 of analysis_option.txt) at " + what;
+}
+
 // The sine and the noise run whole cycles of their frequency at the run's resolution.
 void set_cycles(Model& s) {
     s.n_rows = s.n_cycles * s.division;
@@ -23,10 +43,14 @@ void set_cycles(Model& s) {
 Status set_sine(Model& s, double answer) {
     s.F = answer;
     if (!(s.F > 0)) return Status::fail("frequency", formatted("must be above 0 Hz (found %f)", s.F));
-    if (!fits_step_count(std::trunc(s.F) * s.division))
+    if (!fits_step_count(std::trunc(s.F) * s.division)) {
+        const double cycles = std::trunc(s.F);
+        const int bit = highest_fitting_bit(s.division, [cycles](double division) { return cycles * division; });
         return Status::fail("frequency", formatted("%f Hz at %d steps per cycle needs more time steps than fit in "
-                                                   "32 bits; choose a lower frequency or a lower resolution bit",
-                                                   s.F, s.division));
+                                                   "32 bits; choose a frequency of at most %d Hz at resolution bit %d",
+                                                   s.F, s.division, (INT_MAX - 1) / s.division, bit_of(s.division)) +
+                                             lower_bit_advice(bit, "this frequency"));
+    }
     s.req_cycles = static_cast<int>(s.F);
     s.n_cycles = s.req_cycles;
     set_cycles(s);
@@ -52,11 +76,20 @@ Status set_sweep(Model& s, double answer, RunFiles& run) {
     s.T = 1 / s.F;
     s.delta = time_step(s.F, s.division);
     double rows = (s.F / s.phi) / s.delta;
-    if (!fits_step_count(rows))
-        return Status::fail(analysis_file, formatted("value 6 (sweep rate) %f makes the sweep need more time steps "
-                                                     "than fit in 32 bits; raise the sweep rate or lower the "
-                                                     "resolution bit",
-                                                     s.sweep_rate));
+    if (!fits_step_count(rows)) {
+        // The sweep lasts 100/rate seconds: rows = 100/rate * F * division.
+        double rate = std::ceil(100 * s.F * s.division / (INT_MAX - 1.0) * 1e6) / 1e6;
+        while (!fits_step_count((s.F / (s.F * rate / 100)) / s.delta)) rate = rate * 1.000001;
+        const double F = s.F, phi = s.phi;
+        const int bit = highest_fitting_bit(s.division, [F, phi](double division) {
+            return (F / phi) / time_step(F, static_cast<int>(division));
+        });
+        return Status::fail(analysis_file,
+                            formatted("value 6 (sweep rate) %f makes the sweep need more time steps than fit in 32 "
+                                      "bits; choose a sweep rate of at least %f at resolution bit %d",
+                                      s.sweep_rate, rate, bit_of(s.division)) +
+                                lower_bit_advice(bit, "this sweep rate"));
+    }
     s.n_rows = static_cast<int>(rows);
     return {};
 }

@@ -25,9 +25,10 @@ struct SequenceDetuning {
 // For a sequence case after set_time_base.
 SequenceDetuning sequence_detuning(const Model& s);
 
-// After set_time_base: warns when the sampling rate puts 400 Hz above the Nyquist frequency of
-// the case's simulations and, in a sequence run with the stored step (--stored-step), when that
-// step detunes the analysis by more than 0.1 dB. Each warning is said once per run.
+// After the case's model is built: warns when the sampling rate puts 400 Hz above the Nyquist
+// frequency of the case's simulations and, in a sequence run with the stored step
+// (--stored-step), when that step detunes the analysis by more than 0.1 dB. Each warning is
+// said once per run.
 void warn_about_time_base(const Model& s, RunFiles& run);
 
 }  // namespace lfsim

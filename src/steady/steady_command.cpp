@@ -41,16 +41,14 @@ void report_natural_frequencies(const Model& s, TextSink& out) {
 
 // The case pipeline writes the case labels and the head lines of both tables, so the steady
 // tables have the layout of "case_out.csv" and "dft_case_results.csv" by construction.
-Status steady_cases(RunFiles& run, TextSink& out) {
+Status steady_cases(RunFiles& run, TextSink& out, int& cases) {
     write_case_table_head(run.case_out);
     Model model;
     LFSIM_TRY(prepare_parameters(model, run, PreparedFor::solving));
-    int cases = 0;
     for (int record = 1;; ++record) {
         bool record_read = false;
         LFSIM_TRY(build_case_model(model, run, record, record_read));
         if (!record_read) break;
-        ++cases;
         ModelData bin;
         for (int f = model.fsmin; f <= model.fsmax; ++f) {
             steady_bin(model, bin, f);
@@ -59,6 +57,7 @@ Status steady_cases(RunFiles& run, TextSink& out) {
             run.case_out.write(f < model.fsmax ? "," : "\n");
         }
         report_natural_frequencies(model, out);
+        ++cases;
         if (model.endmark == 0) break;
     }
     out.put("steady state of %d ", cases);
@@ -72,12 +71,26 @@ Status steady_cases(RunFiles& run, TextSink& out) {
 int run_steady_command(const CommandLine& line) {
     RunFiles run;
     frequency_domain_run(run, line.directory);
+    const std::vector<std::string> tables = {"steady_out.csv", "steady_case_results.csv"};
+    int cases = 0;
     Status result = open_inputs(run);
-    if (result.ok()) result = run.open_output(run.case_out, "steady_out.csv");
-    if (result.ok()) result = run.open_output(run.dft_seqoutput, "steady_case_results.csv");
-    if (result.ok()) result = steady_cases(run, run.console);
+    if (result.ok()) result = run.open_output(run.case_out, tables[0]);
+    if (result.ok()) result = run.open_output(run.dft_seqoutput, tables[1]);
+    if (result.ok()) result = steady_cases(run, run.console, cases);
     for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput), run.console.flush()})
         if (result.ok() && !closed.ok()) result = closed;
+    // As with a run, the tables replace the earlier ones only when they hold cases; the record
+    // of the folder's last run, when there is one, then lists them too.
+    if (!run.output_failed && cases > 0) {
+        std::optional<RunRecord> record;
+        std::string text;
+        if (run.read_input(run_record_file, text).ok()) record = parse_run_record(text);
+        if (record) record = record->with(tables);
+        Status placed = run.commit_outputs(record);
+        if (result.ok() && !placed.ok()) result = placed;
+    } else {
+        run.discard_outputs();
+    }
     if (!result.ok()) {
         run.error(result.failure());
         return 1;
