@@ -67,16 +67,22 @@ INSTANTIATE_TEST_SUITE_P(EveryOutput, FullDisk,
                              return n;
                          });
 
+// The run, and the commands beside it, whose lines on standard output are their report.
 TEST(FullDisk, StandardOutputThatCannotBeWrittenIsAnError) {
-    ScratchFolder folder;
-    write_two_case_run(folder);
-    Launch l = answers();
-    l.out = Stream::dev_full;
-    BoundedRun r = run_bounded(folder, l);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "lfsim: standard output: write failed: No space left on device\n");
-    // The result files themselves are complete.
-    EXPECT_EQ(folder.read("case_out.csv").back(), '\n');
+    for (const char* command : {"", "steady", "plot"}) {
+        ScratchFolder folder;
+        write_two_case_run(folder);
+        Launch l = answers();
+        if (*command) l.args = {command};
+        l.out = Stream::dev_full;
+        BoundedRun r = run_bounded(folder, l);
+        EXPECT_EQ(r.exit_status, 1) << command;
+        EXPECT_EQ(r.err, "lfsim: standard output: write failed: No space left on device\n") << command;
+        // The result files of the run are complete all the same.
+        if (!*command) {
+            EXPECT_EQ(folder.read("case_out.csv").back(), '\n');
+        }
+    }
 }
 
 }  // namespace

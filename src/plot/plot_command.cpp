@@ -2,8 +2,8 @@
 #include "plot/plot_command.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -38,18 +38,26 @@ std::string refresh_hint(const std::string& table) {
 }
 
 struct PlotRun {
-    explicit PlotRun(std::string dir) : folder(std::move(dir)) {}
+    explicit PlotRun(std::string dir) : folder(std::move(dir)) {
+        console.attach(STDOUT_FILENO, "standard output", true);
+        diagnostics.attach(STDERR_FILENO, "standard error", true);
+    }
     std::string folder;
+    // A line for each chart on standard output, errors on standard error: both written as the
+    // run's console is, so that a failed write is an error too.
+    TextSink console;
+    TextSink diagnostics;
     // The files the last run in the folder wrote; none for a folder of an older lfsim.
     std::optional<RunRecord> record = read_run_record(path_in(folder, run_record_file));
     // The charts go aside and are put in place together when plot ends.
     OutputSet charts;
     bool failed = false;
 
-    void say(const std::string& line) { std::printf("%s\n", line.c_str()); }
+    void say(const std::string& line) { console.write(line + "\n"); }
     void fail(const Failure& f) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "lfsim: %s: %s\n", f.subject.c_str(), f.what.c_str());
+        (void)console.flush();
+        diagnostics.write("lfsim: " + f.subject + ": " + f.what + "\n");
+        (void)diagnostics.flush();
         failed = true;
     }
 
@@ -183,7 +191,8 @@ int run_plot_command(const CommandLine& line) {
     plot_response(run);
     Status placed = run.charts.commit(false);
     if (!placed.ok()) run.fail(placed.failure());
-    std::fflush(stdout);
+    Status said = run.console.flush();
+    if (!said.ok()) run.fail(said.failure());
     return run.failed ? 1 : 0;
 }
 
