@@ -47,7 +47,7 @@ TEST(ParameterFiles, OptionsAreNormalisedAndEachChangeIsTold) {
         std::string warnings;  // standard error, exactly
     };
     const Case cases[] = {
-        {"as written", options("7", "1.4", "2", "0", "100", "1"), 7, 128, 1.4, 2, 0, 100, 1, ""},
+        {"values kept", options("7", "1.4", "2", "0", "100", "1"), 7, 128, 1.4, 2, 0, 100, 1, ""},
         {"bit 11", options("11", "1.4", "1", "0", "100", "0"), 10, 1024, 1.4, 1, 0, 100, 0,
          warning + "value 1 (resolution bit) 11 is above 10; 10 is used\n"},
         {"bit 40", options("40", "1.4", "1", "0", "100", "0"), 10, 1024, 1.4, 1, 0, 100, 0,

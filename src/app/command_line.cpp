@@ -97,7 +97,7 @@ int parse_response_option(const std::vector<std::string>& args, size_t& i, Respo
         auto [ptr, ec] = std::from_chars(begin, end, hz);
         if (ec != std::errc() || ptr != end || !std::isfinite(hz) || !(hz > 0)) {
             error = "option '" + name + "' needs a frequency above 0 in Hz, found '" + value + "' (for example " +
-                    name + " " + (name == "--from" ? "10" : "400") + ")";
+                    name + " " + std::to_string(name == "--from" ? lowest_sequence_frequency : top_frequency) + ")";
             return -1;
         }
         (name == "--from" ? range.from_hz : range.to_hz) = hz;

@@ -28,7 +28,7 @@ constexpr double gib = 1024.0 * 1024 * 1024;
 // Spectrum tables: a level such as "-12.345678", a phase, a power, two sums of either sign.
 constexpr double spectrum_number = 9;
 constexpr double spectrum_head = 33;  // "frequency[Hz],SPL,phase,Pa,Re,Im\n"
-constexpr int sequence_rows = 391;  // 10..400 Hz
+constexpr int sequence_rows = top_frequency - lowest_sequence_frequency + 1;
 
 double text_length(double v) {
     std::string t;
@@ -80,7 +80,7 @@ struct VectorSum {
 };
 
 // Amplitudes at omega of what a history row shows, in the order x, v, x_n, v_n of every mass,
-// then sum_x and sum_v (mm and m/s, as written).
+// then sum_x and sum_v (mm and m/s, the units of the history files).
 std::vector<double> swing_at(const Model& s, int vv, double omega) {
     const int nd = s.ND;
     Eigen::VectorXcd X = harmonic_response(nd, s.K, s.M, s.C, omega, s.b).X;
@@ -209,7 +209,7 @@ void add_band_case(const Model& s, VectorSum& sum, OutputEstimate& e, double& se
     const int last_bin = band_last_bin(window.ndps, window.delta);
     if (last_bin >= 0)
         spectrum += time_column_bytes(last_bin, 1.0 / window.t_window) + (last_bin + 1.0) * (5 * spectrum_number + 6);
-    e.add("dft_result.csv", spectrum);
+    e.add(band_spectrum_file, spectrum);
 
     e.add("case_out.csv", 5 + digits(s.case_number));
     e.add("debuglog.txt", case_log_bytes(s));
@@ -296,9 +296,8 @@ void OutputEstimate::add(const std::string& name, double bytes) {
 
 OutputEstimate estimate_outputs(const Model& first, const RunFiles& run) {
     OutputEstimate e;
-    for (const char* name : {"x_vectors.csv", "normalized_x_vectors.csv", "v_vectors.csv", "normalized_v_vectors.csv",
-                             "dft_parameters.txt", "debuglog.txt", "dft_case_results.csv", "case_out.csv", "dftv.txt"})
-        e.add(name, 0);
+    for (const RunOutput& out : run_outputs) e.add(out.name, 0);
+    e.add(time_series_file, 0);
     // The parameter sections of the log.
     e.add("debuglog.txt", 400);
     e.add("case_out.csv", case_table_head_bytes());
@@ -324,7 +323,7 @@ OutputEstimate estimate_outputs(const Model& first, const RunFiles& run) {
             if (s.endmark == 0) break;
         }
     }
-    e.add("dftv.txt", series);
+    e.add(time_series_file, series);
     return e;
 }
 
