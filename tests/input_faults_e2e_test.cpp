@@ -159,33 +159,9 @@ std::vector<Fault> every_fault() {
     f.cases = "1 1 10 2 5 5 nan 50 0\n";
     add(f);
 
-    f = fault("menu answer missing", "lfsim: choice: no answer was given");
-    f.answers = "";
-    add(f);
-    f = fault("menu answer not a number", "lfsim: choice: the answer is not a whole number (found \"zero\")");
-    f.answers = "zero\n";
-    add(f);
-    f = fault("menu answer out of range", "lfsim: choice: the answer 5 is not an option");
-    f.answers = "5\n";
-    add(f);
-    f = fault("sine frequency missing", "lfsim: frequency: no answer was given");
-    f.answers = "0\n";
-    add(f);
-    f = fault("sine frequency not a number", "lfsim: frequency: the answer is not a number (found \"50Hz\")");
-    f.answers = "0\n50Hz\n";
-    add(f);
-    f = fault("sine frequency zero", "lfsim: frequency: must be above 0 Hz (found 0.000000)");
-    f.answers = "0\n0\n";
-    add(f);
-    f = fault("sine frequency negative", "lfsim: frequency: must be above 0 Hz (found -50.000000)");
-    f.answers = "0\n-50\n";
-    add(f);
-    f = fault("sweep answer missing", "lfsim: frequency: no answer was given");
-    f.answers = "1\n";
-    add(f);
-    f = fault("sweep answer not a number", "lfsim: frequency: the answer is not a number (found \"top\")");
-    f.answers = "1\ntop\n";
-    add(f);
+    // The answers to the menu and to the frequency question have their exact messages in
+    // RunDriver.MenuAnswerFaultsEndTheRun and TimeBase.ConsoleAnswerFaultsAreErrors, and their
+    // end-to-end runs in PreviousRun (which also proves that they leave the folder as it was).
     f = fault("step count beyond 32 bits", "needs more time steps than fit in 32 bits; choose a frequency of at "
                                             "most 33554431 Hz at resolution bit 6");
     f.answers = "0\n40000000\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 
 #include "io/text_buffer.hpp"
@@ -161,6 +162,8 @@ SampleFeed StepAhead::feed() {
 
 const double* SampleFeed::wait(int c) const {
     Shared& s = *shared_;
+    // A chunk past the last is never formatted: the wait would not end.
+    assert(c >= 0 && c < s.chunks);
     while (s.text_done[c].load(std::memory_order_acquire) == 0) s.text_done[c].wait(0, std::memory_order_acquire);
     return s.back.data();
 }
