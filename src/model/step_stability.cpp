@@ -1,21 +1,18 @@
 #include "model/step_stability.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "input/time_base.hpp"
+#include "io/number_format.hpp"
 #include "model/natural_frequencies.hpp"
 
 namespace lfsim {
 
 namespace {
 
-std::string significant(double v) {
-    char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4).ptr;
-    return std::string(buf, end);
-}
+// Four significant digits: enough to compare a step with the model's frequencies.
+std::string significant(double v) { return significant_text(v, 4); }
 
 bool finite_positive(double v) { return std::isfinite(v) && v > 0; }
 
