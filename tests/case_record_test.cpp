@@ -73,16 +73,17 @@ TEST(CaseReader, TwoSubChamberRecordReadsEveryField) {
     for (int i = 1; i < 5; ++i) EXPECT_EQ(s.A[i], A[i - 1]);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(s.L[i], L[i - 1]);
     // The driver entries stay as the parameter files set them.
-    EXPECT_EQ(s.A[0], 25 * 3.141592);
-    EXPECT_EQ(s.L[0], (10 * 0.001 / 1.2) / (25 * 3.141592 * 0.0001));
+    EXPECT_NEAR(s.A[0], 78.5398, 1e-12);
+    EXPECT_NEAR(1.2 * (s.A[0] * 1e-4) * s.L[0], 0.010, 1e-15) << "the driver's equivalent air column";
 
-    // Damping: 2 pi f0 times the mass in kilograms over Qm; each duct its length times cd and diameter.
-    EXPECT_EQ(s.C[0], 50 * 6.283184 * 10 * 0.001 / 4);
+    // The driver's damping gives its quality factor at resonance: Qm = omega0 * m / C0.
+    EXPECT_NEAR(6.283184 * 50 * 0.010 / s.C[0], 4, 1e-14);
     EXPECT_EQ(s.dia[0], 0);
     for (int i = 1; i < 5; ++i) {
-        double dia = 2 * std::sqrt(A[i - 1] / 3.141592) / 100;
-        EXPECT_EQ(s.dia[i], dia) << i;
-        EXPECT_EQ(s.C[i], L[i - 1] * 1.0 * 0.001 * dia) << i;
+        // A round duct of the given area (cm^2, diameter in m), damped in proportion to its
+        // length (mm) and diameter with the coefficient of the option file (1).
+        EXPECT_NEAR(3.141592 * s.dia[i] * s.dia[i] / 4 * 1e4, A[i - 1], 1e-13 * A[i - 1]) << i;
+        EXPECT_NEAR(s.C[i] / (L[i - 1] * 1e-3 * s.dia[i]), 1.0, 1e-15) << i;
     }
     EXPECT_EQ(r.case_out(), "case7,");
 }
