@@ -40,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 else (void)run_band_case(s, d, run);
             }
         } else {
-            fuzz::check(prepared.failure().subject == "frequency" || prepared.failure().subject == "analysis_option.txt",
-                        "a time base failure names something else", prepared.failure().subject);
+            // The answer itself, the option file it does not fit, or the model check of the case
+            // (a frequency so low that the step coefficients overflow).
+            const std::string& subject = prepared.failure().subject;
+            fuzz::check(subject == "frequency" || subject == analysis_file || subject == cases_file,
+                        "a failure of the case's preparation names something else", subject);
         }
     } else {
         fuzz::check(asked.failure().subject == "choice", "a menu failure names something else");
