@@ -85,6 +85,12 @@ int parse_response_option(const std::vector<std::string>& args, size_t& i, Respo
     return taken;
 }
 
+// An argument naming a design file rather than a folder.
+bool is_design_file(const std::string& a) {
+    const std::string suffix = ".toml";
+    return a.size() > suffix.size() && a.compare(a.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::string check_response_range(const ResponseRange& r) {
     if (r.to_hz < r.from_hz)
         return "--to " + significant_text(r.to_hz, 6) + " Hz is below --from " + significant_text(r.from_hz, 6) +
@@ -132,11 +138,24 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (!a.empty() && a[0] == '-') {
             r.error = "unknown option '" + a + "'";
             return r;
-        } else if (line.command == Command::run && (a == "plot" || a == "steady" || a == "response")) {
-            line.command = a == "plot" ? Command::plot : a == "steady" ? Command::steady : Command::response;
+        } else if (line.command == Command::run &&
+                   (a == "plot" || a == "steady" || a == "response" || a == "convert")) {
+            line.command = a == "plot"     ? Command::plot
+                           : a == "steady" ? Command::steady
+                           : a == "convert" ? Command::convert
+                                            : Command::response;
         } else if ((line.command == Command::plot || line.command == Command::steady ||
                     line.command == Command::response) &&
-                   !have_subcommand_dir) {
+                   is_design_file(a)) {
+            if (have_subcommand_dir) {
+                r.error = "'" + subcommand_dir + "' is a folder and '" + a +
+                          "' a design file: give either one folder or design files";
+                return r;
+            }
+            line.designs.push_back(a);
+        } else if ((line.command == Command::plot || line.command == Command::steady ||
+                    line.command == Command::response || line.command == Command::convert) &&
+                   !have_subcommand_dir && line.designs.empty()) {
             subcommand_dir = a;
             have_subcommand_dir = true;
         } else {
@@ -144,13 +163,14 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (!response_option.empty() && line.command != Command::response && line.command != Command::help &&
-        line.command != Command::version) {
+    // plot draws design files from the response it computes over the same range.
+    const bool ranged = line.command == Command::response || (line.command == Command::plot && !line.designs.empty());
+    if (!response_option.empty() && !ranged && line.command != Command::help && line.command != Command::version) {
         r.error = "option '" + response_option + "' belongs to the response command: lfsim response " + response_option +
                   " ...";
         return r;
     }
-    if (line.command == Command::response) {
+    if (ranged) {
         r.error = check_response_range(line.response);
         if (!r.error.empty()) return r;
     }
@@ -188,6 +208,7 @@ int run_command(const CommandLine& line) {
     case Command::plot: return check_folder(line.directory) ? run_plot_command(line) : 1;
     case Command::steady: return check_folder(line.directory) ? run_steady_command(line) : 1;
     case Command::response: return check_folder(line.directory) ? run_response_command(line) : 1;
+    case Command::convert: return check_folder(line.directory) ? run_convert_command(line) : 1;
     case Command::run: break;
     }
     if (!check_folder(line.directory)) return 1;

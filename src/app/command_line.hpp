@@ -7,7 +7,7 @@
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady, response };
+enum class Command { run, help, version, plot, steady, response, convert };
 
 // The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
 struct ResponseRange {
@@ -22,6 +22,8 @@ struct CommandLine {
     bool quiet = false;           // no progress display
     bool exact_step = false;      // sequence simulations keep their model's step
     ResponseRange response;       // --from, --to, --per-octave of the response command
+    // Design files (arguments ending in .toml) of steady, response and plot, relative to directory.
+    std::vector<std::string> designs;
 };
 
 struct ParseResult {

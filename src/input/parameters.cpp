@@ -77,29 +77,7 @@ void read_options(ModelState& s, RunFiles& run) {
 
 }  // namespace
 
-Status read_parameters(ModelState& s, RunFiles& run) {
-    LFSIM_TRY(read_driver(s, run));
-
-    TextSink& log = run.debuglog;
-    log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");
-    log.put("\tm0\t%f[g]\n", {s.m0});
-    log.put("\tr0\t%f[cm]\n", {s.radius});
-    log.put("\tf0\t%f[Hz]\n", {s.f0});
-    log.put("\tQm\t%f[-]\n\n", {s.Qm});
-
-    s.A[0] = s.radius * s.radius * pi;
-    s.M[0] = s.m0 * 0.001;
-    // Length of an air column of the diaphragm's area that weighs as much as the driver.
-    s.L[0] = (s.m0 * 0.001 / rho) / (s.A[0] * 0.0001);
-    s.R[0] = 1;
-    s.Ku = s.f0 * s.f0 * two_pi_squared * s.M[0];
-
-    log.write("DEBUG LOG : PARAMETERS VALUES (VARIOUS UNITS)\n\n");
-    log.put("\tA0\t%f[cm2]\n", {s.A[0]});
-    log.put("\tm0\t%f[kg]\n", {s.M[0]});
-    log.put("\tL0\t%f[m]\n", {s.L[0]});
-    log.put("\tr0\t%f[-]\n\n", {s.R[0]});
-
+Status read_analysis_options(ModelState& s, RunFiles& run) {
     read_options(s, run);
     if (s.bit < 0)
         return Status::fail(run.analysis.name(),
@@ -131,6 +109,33 @@ Status read_parameters(ModelState& s, RunFiles& run) {
     if (s.sweep_rate == 0) s.sweep_rate = 100;
     s.division = static_cast<int>(std::pow(2.0, s.bit));
     if (s.debuglevel > 2) s.debuglevel = 2;
+    return {};
+}
+
+Status read_parameters(ModelState& s, RunFiles& run) {
+    LFSIM_TRY(read_driver(s, run));
+
+    TextSink& log = run.debuglog;
+    log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");
+    log.put("\tm0\t%f[g]\n", {s.m0});
+    log.put("\tr0\t%f[cm]\n", {s.radius});
+    log.put("\tf0\t%f[Hz]\n", {s.f0});
+    log.put("\tQm\t%f[-]\n\n", {s.Qm});
+
+    s.A[0] = s.radius * s.radius * pi;
+    s.M[0] = s.m0 * 0.001;
+    // Length of an air column of the diaphragm's area that weighs as much as the driver.
+    s.L[0] = (s.m0 * 0.001 / rho) / (s.A[0] * 0.0001);
+    s.R[0] = 1;
+    s.Ku = s.f0 * s.f0 * two_pi_squared * s.M[0];
+
+    log.write("DEBUG LOG : PARAMETERS VALUES (VARIOUS UNITS)\n\n");
+    log.put("\tA0\t%f[cm2]\n", {s.A[0]});
+    log.put("\tm0\t%f[kg]\n", {s.M[0]});
+    log.put("\tL0\t%f[m]\n", {s.L[0]});
+    log.put("\tr0\t%f[-]\n\n", {s.R[0]});
+
+    LFSIM_TRY(read_analysis_options(s, run));
 
     log.write("DEBUG LEVEL\n\n");
     log.put("DEBUG LEVEL:\t%d\n", {s.debuglevel});

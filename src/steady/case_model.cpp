@@ -16,6 +16,21 @@ void frequency_domain_run(RunFiles& run, const std::string& folder) {
     run.debuglog.open_in_memory("debuglog.txt");
 }
 
+void discard_case_tables(RunFiles& run) {
+    run.case_out.open_in_memory("case_out.csv");
+    run.dft_seqoutput.open_in_memory("dft_case_results.csv");
+}
+
+int command_status(RunFiles& run, Status result, TextSink& out) {
+    Status flushed = out.flush();
+    if (result.ok() && !flushed.ok()) result = flushed;
+    if (!result.ok()) {
+        run.error(result.failure());
+        return 1;
+    }
+    return run.analysis_failed ? 1 : 0;
+}
+
 Status build_case_model(ModelState& s, RunFiles& run, int record, bool& record_read) {
     LFSIM_TRY(read_case(s, run, record, record_read));
     if (!record_read) return {};

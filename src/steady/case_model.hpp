@@ -14,6 +14,14 @@ namespace lfsim {
 // the run's own files are left untouched.
 void frequency_domain_run(RunFiles& run, const std::string& folder);
 
+// For a command that writes no case tables: the head lines the stages give them are kept in
+// memory too.
+void discard_case_tables(RunFiles& run);
+
+// The exit status of a frequency-domain command: standard output flushed, a failure reported, and
+// 1 as well when a case could not be analysed.
+int command_status(RunFiles& run, Status result, TextSink& out);
+
 // Reads the next record and builds its model as the run builds a sequence case: the record, the
 // sequence's time base (no console question), the mass and damping vectors and the matrices.
 // Needs the parameters read (read_parameters). record_read is false when the case file ended

@@ -4,6 +4,7 @@
 
 #include "app/commands.hpp"
 #include "app/run.hpp"
+#include "design/design_inputs.hpp"
 #include "input/parameters.hpp"
 #include "model/natural_frequencies.hpp"
 #include "spectrum/fourier.hpp"
@@ -14,18 +15,53 @@ namespace lfsim {
 
 namespace {
 
-void report_natural_frequencies(const ModelState& s, TextSink& out) {
+// subject names the case: "case 3", or the design file.
+void report_natural_frequencies(const ModelState& s, const std::string& subject, TextSink& out) {
     std::vector<double> omega = natural_angular_frequencies(s);
-    out.put("case %d: natural frequencies of the undamped model [Hz]:", {s.case_number});
+    out.write(subject + ": natural frequencies of the undamped model [Hz]:");
     for (double w : omega) out.put(" %f", {w / two_pi});
     out.write("\n");
     double omega_max = omega.empty() ? 0.0 : omega.back();
     // The explicit central-difference step is stable while delta*omega_max < 2.
     double courant = s.delta * omega_max;
-    out.put("case %d: omega_max = %f rad/s; ", {s.case_number, omega_max});
+    out.write(subject + ": ");
+    out.put("omega_max = %f rad/s; ", {omega_max});
     // The sequence's step is one second over its n_rows steps.
     out.put("the sequence step 1/%d s gives delta*omega_max = %f", {s.n_rows, courant});
     out.write(courant < 2 ? " (stable below 2)\n" : ", not below 2: the simulation is unstable at this resolution bit\n");
+}
+
+// The 391 steady levels of a built model: its row of the case table and its block of the
+// sequence results, whose head lines the caller wrote.
+void steady_levels(ModelState& s, RunFiles& run) {
+    for (int f = s.fsmin; f <= s.fsmax; ++f) {
+        steady_bin(s, f);
+        write_spectrum_row(s, run.dft_seqoutput);
+        run.case_out.put_f(s.dftl);
+        run.case_out.write(f < s.fsmax ? "," : "\n");
+    }
+}
+
+void closing_line(TextSink& out, int cases, const char* one, const char* many) {
+    out.put("steady state of %d ", {cases});
+    out.write(cases == 1 ? one : many);
+    out.write(" at 10..400 Hz written to steady_out.csv and steady_case_results.csv\n");
+}
+
+// A design is one case labelled by its file name: "vented.toml," in the case table and
+// "case,vented.toml" over its sequence results.
+Status steady_designs(RunFiles& run, const std::vector<DesignCase>& designs, TextSink& out) {
+    write_case_table_head(run.case_out);
+    for (const DesignCase& d : designs) {
+        const std::string file = d.path.substr(d.path.find_last_of('/') + 1);
+        ModelState s = network_state(d.model);
+        run.case_out.write(file + ",");
+        run.dft_seqoutput.write("case," + file + "\nfrequency[Hz],SPL,phase,Pa,Re,Im\n");
+        steady_levels(s, run);
+        report_natural_frequencies(s, d.path, out);
+    }
+    closing_line(out, static_cast<int>(designs.size()), "design", "designs");
+    return {};
 }
 
 // The run's own stages fill the case labels and the head lines of both tables, so the steady
@@ -43,18 +79,11 @@ Status steady_cases(RunFiles& run, TextSink& out) {
         ++cases;
         // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
         if (s.vvso != 0) s.vvso = s.n;
-        for (int f = s.fsmin; f <= s.fsmax; ++f) {
-            steady_bin(s, f);
-            write_spectrum_row(s, run.dft_seqoutput);
-            run.case_out.put_f(s.dftl);
-            run.case_out.write(f < s.fsmax ? "," : "\n");
-        }
-        report_natural_frequencies(s, out);
+        steady_levels(s, run);
+        report_natural_frequencies(s, "case " + std::to_string(s.case_number), out);
         if (s.endmark == 0) break;
     }
-    out.put("steady state of %d ", {cases});
-    out.write(cases == 1 ? "case" : "cases");
-    out.write(" at 10..400 Hz written to steady_out.csv and steady_case_results.csv\n");
+    closing_line(out, cases, "case", "cases");
     return {};
 }
 
@@ -66,17 +95,16 @@ int run_steady_command(const CommandLine& line) {
     TextSink out;
     out.attach(STDOUT_FILENO, "standard output", true);
 
-    Status result = open_inputs(run);
+    std::vector<DesignCase> designs;
+    // Every design is read and checked before anything is written; each fault is reported.
+    if (!line.designs.empty() && !load_designs(run, line.designs, designs).ok()) return 1;
+    Status result = line.designs.empty() ? open_inputs(run) : Status{};
     if (result.ok()) result = run.open_output(run.case_out, "steady_out.csv");
     if (result.ok()) result = run.open_output(run.dft_seqoutput, "steady_case_results.csv");
-    if (result.ok()) result = steady_cases(run, out);
-    for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput), out.flush()})
+    if (result.ok()) result = line.designs.empty() ? steady_cases(run, out) : steady_designs(run, designs, out);
+    for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput)})
         if (result.ok() && !closed.ok()) result = closed;
-    if (!result.ok()) {
-        run.error(result.failure());
-        return 1;
-    }
-    return 0;
+    return command_status(run, result, out);
 }
 
 }  // namespace lfsim
