@@ -103,6 +103,12 @@ struct Values {
     const std::string& word(std::string_view key) const { return text.find(key)->second; }
 };
 
+// A key of drive.toml written outside the table that holds it in a design file.
+std::string misplaced_drive_key(std::string_view key, DriveKeyGroup group) {
+    return "'" + std::string(key) + "' belongs in the " + (group == DriveKeyGroup::coil ? "[driver]" : "[drive]") +
+           " table";
+}
+
 bool valid_name(const std::string& s) {
     if (s.empty()) return false;
     for (unsigned char c : s)
@@ -162,7 +168,7 @@ struct Reader {
                 return wrong("a name of letters, digits, '_', '-' or '.'",
                              s ? quoted(s->get()) : toml_type_name(node.type()));
             if (s->get() == outside)
-                return fail(line, label + " \"outside\" is the open air; give the chamber another name");
+                return fail(line, v.title + ": \"outside\" is the open air; give the chamber another name");
             v.text[f.key] = s->get();
             return {};
         case Kind::place:
@@ -202,6 +208,9 @@ struct Reader {
                 have_re = have_re || word == "re";
                 continue;
             }
+            for (DriveKeyGroup g : {DriveKeyGroup::coil, DriveKeyGroup::drive})
+                for (std::string_view k : drive_keys(g))
+                    if (k == word) return fail(line, misplaced_drive_key(word, g) + ", not in " + title);
             std::string list;
             for (std::string_view k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
             return fail(line, title + ": unknown key '" + std::string(word) + "'; did you mean '" +
@@ -236,9 +245,7 @@ struct Reader {
             if (!kind) {
                 for (DriveKeyGroup g : {DriveKeyGroup::coil, DriveKeyGroup::drive})
                     for (std::string_view k : drive_keys(g))
-                        if (k == word)
-                            return fail(line, "'" + std::string(word) + "' belongs in the " +
-                                                  (g == DriveKeyGroup::coil ? "[driver]" : "[drive]") + " table");
+                        if (k == word) return fail(line, misplaced_drive_key(word, g));
                 return fail(line, "unknown table '" + std::string(word) + "'; did you mean '" +
                                       std::string(nearest_name(word, tops)) +
                                       "'? (a design file holds [driver], [[chamber]], [[duct]], [[radiator]], "
@@ -301,7 +308,7 @@ struct Reader {
             if (v.number.count("resolution_bit")) design.analysis.resolution_bit = static_cast<int>(v.at("resolution_bit"));
             if (v.text.count("velocity_sum")) design.analysis.all_masses = v.word("velocity_sum") == "all";
         }
-        Status coil = check_drive_complete(design.drive, have_re, file, "[driver] ");
+        Status coil = check_drive_complete(design.drive, have_re, file, "line " + std::to_string(d.line) + ": [driver] ");
         if (!coil.ok()) design.no_voice_coil = coil.failure();
     }
 
