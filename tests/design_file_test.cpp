@@ -135,6 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadDesign{"DriverWithBothSidesInOneChamber", replaced("front = \"outside\"", "front = \"box\""),
                   "vented.toml: line 1: [driver] back and front are both \"box\": the cone would move air from the "
                   "chamber into itself; one side works into another chamber or \"outside\""},
+        BadDesign{"NothingInTheOpen",
+                  "[driver]\nmass = 25\nradius = 8.3\nfs = 32\nqms = 5\nback = \"box\"\nfront = \"front\"\n"
+                  "[[chamber]]\nname = \"box\"\nvolume = 35\n[[chamber]]\nname = \"front\"\nvolume = 5\n"
+                  "[[duct]]\nname = \"link\"\nfrom = \"front\"\nto = \"box\"\narea = 5\nlength = 50\n",
+                  "vented.toml: nothing works into \"outside\" (no side of the driver, no duct and no radiator), so "
+                  "the design radiates no sound; lead a duct, a radiator or a side of the driver to \"outside\""},
         BadDesign{"MissingKeyOfAChamber", replaced("volume = 35.0\n", ""),
                   "vented.toml: line 11: [[chamber]] \"box\" has no volume (the air volume, in litre); add it, for "
                   "example volume = 30.0"},

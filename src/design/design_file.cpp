@@ -376,6 +376,14 @@ struct Reader {
                                         "\"outside\"");
             }
 
+        bool radiates = d.back == outside || d.front == outside;
+        for (const char* kind : {"duct", "radiator"})
+            for (const Values& v : read[kind]) radiates = radiates || v.word("from") == outside || v.word("to") == outside;
+        if (!radiates)
+            return Status::fail(file, "nothing works into \"outside\" (no side of the driver, no duct and no "
+                                      "radiator), so the design radiates no sound; lead a duct, a radiator or a side "
+                                      "of the driver to \"outside\"");
+
         if (mass_count(design) > max_masses)
             return Status::fail(file, "has " + std::to_string(mass_count(design)) + " moving masses (the driver, " +
                                           std::to_string(design.ducts.size()) + " ducts and " +
