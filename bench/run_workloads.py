@@ -8,6 +8,11 @@ prints the median wall time and the peak resident memory of a few runs.
 With several binaries the runs alternate (old, new, old, new, ...), so that a load that comes
 and goes on the machine falls on all of them alike, and the ratio of each binary's medians to
 the first one's is printed.
+
+The sequences of W3 and W4 step with the exact time step, the default since --stored-step
+exists; a binary from before then is given --exact-step for it. When a binary knows neither
+option, every binary runs the stored step instead (--stored-step for those that have it), so
+that all of them always do the same work.
 """
 import argparse
 import os
@@ -60,7 +65,18 @@ def prepare(folder, w):
         f.write("".join(w["cases"]))
 
 
-def run_once(binary, w, cores, threads, keep=None):
+def step_options(binaries):
+    """The option each binary needs so that all of them step their sequences alike."""
+    told = {}
+    for b in binaries:
+        text = subprocess.run([b, "--help"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+        told[b] = "stored" if "--stored-step" in text else "exact-option" if "--exact-step" in text else "none"
+    if all(t != "none" for t in told.values()):
+        return "exact", {b: ["--exact-step"] if t == "exact-option" else [] for b, t in told.items()}
+    return "stored", {b: ["--stored-step"] if t == "stored" else [] for b, t in told.items()}
+
+
+def run_once(binary, w, cores, threads, keep=None, options=()):
     """One run in a fresh folder; returns (wall seconds, peak resident KiB)."""
     folder = tempfile.mkdtemp(prefix="lfsim-bench-")
     try:
@@ -68,7 +84,7 @@ def run_once(binary, w, cores, threads, keep=None):
         env = dict(os.environ)
         if threads:
             env["LFSIM_THREADS"] = str(threads)
-        cmd = [binary]
+        cmd = [binary] + list(options)
         if cores:
             cmd = ["taskset", "-c", cores] + cmd
         # The peak is taken by GNU time: a child forked from this script would start with the
@@ -110,6 +126,8 @@ def main():
     args = p.parse_args()
 
     binaries = [os.path.abspath(b) for b in args.binaries]
+    step, options = step_options(binaries)
+    print(f"sequences step with the {step} time step")
     header = f"{'load':4} {'binary':40} {'median s':>9} {'min s':>7} {'max s':>7} {'peak MiB':>8} {'ratio':>6}"
     print(header)
     for name in args.workloads.split(","):
@@ -118,7 +136,7 @@ def main():
         peaks = {b: 0 for b in binaries}
         for _ in range(args.runs):
             for b in binaries:
-                wall, peak = run_once(b, w, args.cores, args.threads)
+                wall, peak = run_once(b, w, args.cores, args.threads, options=options[b])
                 times[b].append(wall)
                 peaks[b] = max(peaks[b], peak)
         first = statistics.median(times[binaries[0]])

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,12 @@ using test::driver_10g_5cm_50hz;
 using test::failure_text;
 using test::MemoryRun;
 using test::text_of;
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 // The driver of 10 g, 5 cm, 50 Hz, Qm 4 with duct damping 1, then the given case file.
 struct CaseRun {
@@ -176,13 +183,15 @@ TEST(CaseReader, FaultsNameRecordFieldAndText) {
          "cases.txt: record 1 (case 7): field 4 (volume of chamber 1) is not a number (found \"2,5\")"},
         {"7 0 10 end", 1, "cases.txt: record 1 (case 7): field 4 (end mark) is not a whole number (found \"end\")"},
         {"1 0 10 1\n2 1 10 5 abc 4 50 50 0\n", 2,
-         "cases.txt: record 2 (case 2): field 5 (area of duct mass 1) is not a number (found \"abc\")"},
+         "cases.txt: record 2 (case 2): field 5 (area of duct mass 1) is not a number (found \"abc\") (record 1 "
+         "ended at line 1 with end mark 1; if its end mark is missing, 1 is the label of this record)"},
         {"7", 1, "cases.txt: record 1 (case 7) is cut short: field 2 (number of sub-chambers) is missing"},
         {"7 2 10 2 3 5 5", 1, "cases.txt: record 1 (case 7) is cut short: field 8 (area of duct mass 3) is missing"},
         {"7 2 10 2 3 5 5 4 4 50 50 20 20", 1,
          "cases.txt: record 1 (case 7) is cut short: field 14 (end mark) is missing"},
         {"1 0 10 1\n2 0\n", 2,
-         "cases.txt: record 2 (case 2) is cut short: field 3 (volume of chamber 0) is missing"},
+         "cases.txt: record 2 (case 2) is cut short: field 3 (volume of chamber 0) is missing (record 1 ended at line "
+         "1 with end mark 1; if its end mark is missing, 1 is the label of this record)"},
         {"7 -1 10 0", 1,
          "cases.txt: record 1 (case 7): field 2 (number of sub-chambers) is -1; it must be from 0 to 12"},
         {"7 13 10 0", 1,
@@ -222,6 +231,100 @@ TEST(CaseReader, FaultsNameRecordFieldAndText) {
         EXPECT_EQ(r.s.case_number, label_before) << c.cases;
         EXPECT_EQ(r.s.n, n_before) << c.cases;
         EXPECT_EQ(r.s.endmark, endmark_before) << c.cases;
+    }
+}
+
+// A record without its end mark takes the next record's label as its end mark, and the next
+// record is then read one field late. Every failure after the first record says where the
+// previous one ended and what it would mean if its end mark were missing.
+TEST(CaseReader, FailureAfterTheFirstRecordPointsAtAMissingEndMark) {
+    struct Case {
+        const char* cases;
+        int faulty_record;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Record 1 lacks its end mark: the label 2 of line 2 ends it, and the volume 20 is read as
+        // the sub-chamber count of record 2.
+        {"1\t1\t20\t8\t12\t12\t80\t120\n2\t1\t20\t8\t12\t12\t80\t120\t0\n", 2,
+         "cases.txt: record 2 (case 1): field 2 (number of sub-chambers) is 20; it must be from 0 to 12 (record 1 "
+         "ended at line 2 with end mark 2; if its end mark is missing, 2 is the label of this record)"},
+        {"1 0 10\n30 0 40 0\n", 2,
+         "cases.txt: record 2 (case 0): field 2 (number of sub-chambers) is 40; it must be from 0 to 12 (record 1 "
+         "ended at line 2 with end mark 30; if its end mark is missing, 30 is the label of this record)"},
+        {"1 0 10\n2 0 8 0\n", 2,
+         "cases.txt: record 2 (case 0): field 3 (volume of chamber 0) must be positive and finite (found 0) (record "
+         "1 ended at line 2 with end mark 2; if its end mark is missing, 2 is the label of this record)"},
+        {"1 0 10 1\n2 0 12\n3 0 14 0\n", 3,
+         "cases.txt: record 3 (case 0): field 2 (number of sub-chambers) is 14; it must be from 0 to 12 (record 2 "
+         "ended at line 3 with end mark 3; if its end mark is missing, 3 is the label of this record)"},
+        // The last record without its end mark is cut short by one field.
+        {"1 0 10 1\n2 1 10 2 5 5 50 50\n", 2,
+         "cases.txt: record 2 (case 2) is cut short: field 9 (end mark) is missing (record 1 ended at line 1 with end "
+         "mark 1; if its end mark is missing, 1 is the label of this record)"},
+        // A record split over lines ends on the line of its end mark.
+        {"1 0\n10\n\n7\n2 0 1.5 x\n", 2,
+         "cases.txt: record 2 (case 2): field 4 (end mark) is not a whole number (found \"x\") (record 1 ended at "
+         "line 4 with end mark 7; if its end mark is missing, 7 is the label of this record)"},
+    };
+    for (const Case& c : cases) {
+        CaseRun r(c.cases);
+        for (int i = 1; i < c.faulty_record; ++i) ASSERT_TRUE(r.next().ok()) << c.cases;
+        Status st = r.next();
+        ASSERT_FALSE(st.ok()) << c.cases;
+        EXPECT_EQ(failure_text(st), c.message) << c.cases;
+    }
+}
+
+// A record with end mark 0 ends the run; what follows it is read with the record grammar, only to
+// say how many records the run leaves out.
+TEST(CaseReader, RecordsAfterEndMarkZeroAreCountedInAWarning) {
+    const std::string warning = "lfsim: warning: cases.txt: ";
+    struct Case {
+        const char* cases;
+        int last_record;  // the one with end mark 0
+        int label;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {"1 0 10 0\n", 1, 1, ""},
+        {"1 0 10 0\n\n \t\r\n", 1, 1, ""},
+        {"1 0 10 0\n2 0 12 0\n", 1, 1,
+         warning + "record 1 (case 1) has end mark 0, so the run ends with it; the record after it (case 2) is "
+                   "ignored; give record 1 a non-zero end mark to run it\n"},
+        {"1 0 10 0\n2 0 12 1\n3\t1\t10\t2\t5\t5\t50\t50\t0\n", 1, 1,
+         warning + "record 1 (case 1) has end mark 0, so the run ends with it; the 2 records after it (cases 2, 3) "
+                   "are ignored; give record 1 a non-zero end mark to run them\n"},
+        {"1 0 10 0\n2 0 1 1\n3 0 1 1\n4 0 1 1\n5 0 1 1\n6 0 1 1\n7 0 1 1\n8 0 1 0\n", 1, 1,
+         warning + "record 1 (case 1) has end mark 0, so the run ends with it; the 7 records after it (cases 2, 3, 4, "
+                   "5, 6, ...) are ignored; give record 1 a non-zero end mark to run them\n"},
+        {"1 0 10 1\n2 0 12 0\n3 0 14 0\n", 2, 2,
+         warning + "record 2 (case 2) has end mark 0, so the run ends with it; the record after it (case 3) is "
+                   "ignored; give record 2 a non-zero end mark to run it\n"},
+        {"1 0 10 0\n\nend of the list\n", 1, 1,
+         warning + "record 1 (case 1) has end mark 0, so the run ends with it; the text after it, from line 3, is "
+                   "ignored (it does not read as a record)\n"},
+        {"1 0 10 0 2 0 0 0\n", 1, 1,
+         warning + "record 1 (case 1) has end mark 0, so the run ends with it; the text after it, from line 1, is "
+                   "ignored (it does not read as a record)\n"},
+        {"1 0 10 0\n2 0 12 1\n3 0\n", 1, 1,
+         warning + "record 1 (case 1) has end mark 0, so the run ends with it; the record after it (case 2) is "
+                   "ignored, and so is the text from line 3, which does not read as a record; give record 1 a "
+                   "non-zero end mark to run it\n"},
+    };
+    for (const Case& c : cases) {
+        CaseRun r(c.cases);
+        for (int i = 1; i < c.last_record; ++i) ASSERT_TRUE(r.next().ok()) << c.cases;
+        EXPECT_EQ(r.memory.errors(), "") << c.cases;
+        Status st = r.next();
+        ASSERT_TRUE(st.ok()) << c.cases << ": " << failure_text(st);
+        EXPECT_EQ(r.s.case_number, c.label) << c.cases;
+        EXPECT_EQ(r.s.endmark, 0) << c.cases;
+        EXPECT_EQ(r.memory.errors(), c.warnings) << c.cases;
+        // The ignored records leave no trace in the case table or the log.
+        const std::string table = r.case_out(), log = r.log();
+        EXPECT_EQ(std::count(table.begin(), table.end(), ','), c.last_record) << c.cases;
+        EXPECT_EQ(occurrences(log, "Number of subchambers(n)"), static_cast<size_t>(c.last_record)) << c.cases;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/command_line.hpp"
 #include "e2e_support.hpp"
+#include "io/nearest_name.hpp"
 
 namespace lfsim {
 namespace {
@@ -16,7 +17,7 @@ struct Form {
     Command command;
     std::string directory;
     bool quiet = false;
-    bool exact_step = false;
+    bool stored_step = false;
 };
 
 void PrintTo(const Form& f, std::ostream* os) {
@@ -33,7 +34,7 @@ TEST_P(CommandLineForm, IsUnderstood) {
     EXPECT_EQ(r.line.command, f.command);
     EXPECT_EQ(r.line.directory, f.directory);
     EXPECT_EQ(r.line.quiet, f.quiet);
-    EXPECT_EQ(r.line.exact_step, f.exact_step);
+    EXPECT_EQ(r.line.stored_step, f.stored_step);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Form{{"-Ca"}, Command::run, "a"}, Form{{"--directory=a"}, Command::run, "a"},
                       Form{{"--directory", "a", "-C", "b"}, Command::run, "a/b"},  // as make -C
                       Form{{"-C", "a", "-C", "/abs"}, Command::run, "/abs"},
-                      Form{{"-q", "--exact-step"}, Command::run, ".", true, true},
+                      Form{{"-q", "--exact-step"}, Command::run, ".", true, false},  // the default
+                      Form{{"--stored-step"}, Command::run, ".", false, true},
                       Form{{"--quiet"}, Command::run, ".", true},
                       Form{{"plot"}, Command::plot, "."}, Form{{"plot", "run1"}, Command::plot, "run1"},
                       Form{{"-C", "a", "plot", "b"}, Command::plot, "a/b"},
@@ -60,17 +62,46 @@ TEST(CommandLine, UsageErrorsSayWhatWasNotUnderstood) {
                           Case{{"-C"}, "option '-C' needs a folder"},
                           Case{{"-C", ""}, "the folder name is empty"},
                           Case{{"plot", "a", "b"}, "unexpected argument 'b'"},
-                          Case{{"run"}, "unexpected argument 'run'"}}) {
+                          Case{{"stedy"}, "unknown command 'stedy'; did you mean 'steady'?"},
+                          Case{{"-C", "a", "plto"}, "unknown command 'plto'; did you mean 'plot'?"},
+                          Case{{"run"},
+                               "unknown command 'run'; the commands are plot, steady, response and convert, and a run takes no argument: "
+                               "name its folder with -C DIR"},
+                          Case{{"--stored-stpe"}, "unknown option '--stored-stpe'; did you mean '--stored-step'?"},
+                          Case{{"--quite=1"}, "unknown option '--quite=1'; did you mean '--quiet'?"},
+                          Case{{"--exact-step", "--stored-step"},
+                               "options '--stored-step' and '--exact-step' contradict each other; the exact step is "
+                               "the default, so give '--stored-step' alone to step as lfsim 0.1 did"}}) {
         EXPECT_EQ(parse_command_line(c.args).error, c.error) << c.args[0];
     }
 }
 
-TEST(CommandLine, UnknownOptionExitsWithStatusTwoAndAHint) {
+TEST(CommandLine, NearestWordIsASlipOfALetterOrTwo) {
+    const std::vector<std::string_view> words{"plot", "steady"};
+    struct Case {
+        const char* typed;
+        const char* nearest;
+    };
+    for (const Case& c : {Case{"stedy", "steady"}, Case{"steady", "steady"}, Case{"staedy", "steady"},
+                          Case{"sready", "steady"}, Case{"stdy", "steady"}, Case{"plto", "plot"}, Case{"plots", "plot"},
+                          Case{"lpot", "plot"}, Case{"ptol", ""},  // two slips in four letters
+                          Case{"STEADY", ""}, Case{"", ""}, Case{"x", ""}, Case{"slot", "plot"}}) {
+        EXPECT_EQ(nearest_slip(c.typed, words), c.nearest) << c.typed;
+    }
+    EXPECT_EQ(nearest_slip("steady", {}), "");
+}
+
+TEST(CommandLine, UnknownOptionOrCommandExitsWithStatusTwoAndAHint) {
     test::ScratchFolder folder;
     test::RunResult r = folder.run("", {"--frobnicate"});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.err, "lfsim: unknown option '--frobnicate'\nTry 'lfsim --help' for more information.\n");
     EXPECT_EQ(r.out, "");
+    r = folder.run("", {"stedy"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "lfsim: unknown command 'stedy'; did you mean 'steady'?\nTry 'lfsim --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(folder.files().empty());
 }
 
 TEST(CommandLine, MissingFolderIsAnErrorNamingItAndCreatesNothing) {
@@ -86,6 +117,26 @@ TEST(CommandLine, MissingFolderIsAnErrorNamingItAndCreatesNothing) {
     r = folder.run("", {"-C", "plain"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "lfsim: plain: is not a folder\n");
+}
+
+TEST(CommandLine, AFolderWithoutInputsIsNamedWithTheThreeFilesItMustHold) {
+    test::ScratchFolder folder;
+    fs::create_directories(folder.path() / "enclosure");
+    const std::string none =
+        " holds none of the three input files driver_parameters.txt, analysis_option.txt and cases.txt: run lfsim "
+        "in the folder that holds them, or name it with -C DIR\n";
+    // As given with -C, and the working folder by its full path; the same for steady.
+    test::RunResult r = folder.run("0\n60\n", {"-C", "enclosure"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "lfsim: driver_parameters.txt: cannot open: No such file or directory; the folder enclosure" + none);
+    EXPECT_EQ(r.out, "");
+    r = folder.run("", {"steady"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "lfsim: driver_parameters.txt: cannot open: No such file or directory; the folder " +
+                         fs::canonical(folder.path()).string() + none);
+    EXPECT_TRUE(folder.files().empty());
+    EXPECT_TRUE(fs::is_empty(folder.path() / "enclosure"));
 }
 
 TEST(CommandLine, RunInAnotherFolderWritesThereExactlyAsARunInIt) {

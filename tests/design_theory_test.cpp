@@ -77,6 +77,17 @@ double impedance_peak(const NetworkModel& m, const Drive& drive, double f_lo, do
     return best;
 }
 
+// The impedance has a peak on either side of the tuning, its minimum between them at the tuning,
+// and there it is Re (6 ohm): the undamped resonator holds the cone still.
+void expect_tuning(const NetworkModel& m, const Drive& drive, double tuning, double f_lo, double f_hi) {
+    const double low_peak = impedance_peak(m, drive, f_lo, tuning);
+    const double high_peak = impedance_peak(m, drive, tuning, f_hi);
+    ASSERT_LT(low_peak, tuning * 0.9);
+    ASSERT_GT(high_peak, tuning * 1.1);
+    EXPECT_NEAR(impedance_minimum(m, drive, low_peak, high_peak) / tuning, 1, 1e-6);
+    EXPECT_NEAR(respond(m, drive, tuning).impedance_ohm, 6.0, 1e-6);
+}
+
 TEST(DesignTheory, VentedBoxImpedanceMinimumBetweenItsPeaksIsTheHelmholtzFrequency) {
     const double volume = 35, area = 40, length = 220;  // litre, cm^2, mm
     const std::string text = driver_table("box", "outside") + "[[chamber]]\nname = \"box\"\nvolume = " +
@@ -86,13 +97,8 @@ TEST(DesignTheory, VentedBoxImpedanceMinimumBetweenItsPeaksIsTheHelmholtzFrequen
     NetworkModel m = model_of(text, &design);
     const double A = area * 1e-4, V = volume * 1e-3, L = length * 1e-3;
     const double f_helmholtz = std::sqrt(gamma_p0 * A / (air_density * V * L)) / program_two_pi;
-    const double low_peak = impedance_peak(m, design.drive, 10, f_helmholtz);
-    const double high_peak = impedance_peak(m, design.drive, f_helmholtz, 200);
-    ASSERT_LT(low_peak, f_helmholtz * 0.9);
-    ASSERT_GT(high_peak, f_helmholtz * 1.1);
-    EXPECT_NEAR(impedance_minimum(m, design.drive, low_peak, high_peak) / f_helmholtz, 1, 1e-6);
     // With no loss in the port the box's air holds the cone still at the tuning: the coil sees Re.
-    EXPECT_NEAR(respond(m, design.drive, f_helmholtz).impedance_ohm, 6.0, 1e-6);
+    expect_tuning(m, design.drive, f_helmholtz, 10, 200);
 
     // Far below every resonance the cone and the port cancel to a fourth-order high-pass.
     const double slope = respond(m, design.drive, 1.0).spl_db - respond(m, design.drive, 0.5).spl_db;
@@ -110,12 +116,7 @@ TEST(DesignTheory, PassiveRadiatorBoxImpedanceMinimumIsTheRadiatorOnTheBoxAirSpr
     const double A = area * 1e-4, V = volume * 1e-3, m_pr = mass * 1e-3;
     const double k_pr = m_pr * (program_two_pi * fs) * (program_two_pi * fs);
     const double f_pr = std::sqrt((gamma_p0 * A * A / V + k_pr) / m_pr) / program_two_pi;
-    const double low_peak = impedance_peak(m, design.drive, 5, f_pr);
-    const double high_peak = impedance_peak(m, design.drive, f_pr, 200);
-    ASSERT_LT(low_peak, f_pr * 0.9);
-    ASSERT_GT(high_peak, f_pr * 1.1);
-    EXPECT_NEAR(impedance_minimum(m, design.drive, low_peak, high_peak) / f_pr, 1, 1e-6);
-    EXPECT_NEAR(respond(m, design.drive, f_pr).impedance_ohm, 6.0, 1e-6);
+    expect_tuning(m, design.drive, f_pr, 5, 200);
 }
 
 // The band-pass by hand: the cone between a sealed rear chamber and a front chamber with a port

@@ -1,5 +1,5 @@
-// Stepped-sine sequences at resolution bit 10 against the exact steady state: with
-// --exact-step they follow it; by default they lose what the detuning warning says.
+// Stepped-sine sequences at resolution bit 10 against the exact steady state: by default, with
+// the exact step, they follow it; with --stored-step they lose what the detuning warning says.
 #include <gtest/gtest.h>
 
 #include <Eigen/Eigenvalues>
@@ -98,12 +98,12 @@ double resonance_bound_db(double F, double r, const CaseModel& m) {
     return 0.05 + dB_per_neper * (2 * m.tau / window + F * w_delta * w_delta / 24) * r;
 }
 
-TEST(ExactStepSequence, FollowsTheSteadyStateWithinFiveHundredthsOfADecibel) {
+TEST(DefaultSequence, FollowsTheSteadyStateWithinFiveHundredthsOfADecibel) {
     ScratchFolder folder;
     write_inputs(folder, options_bit10);
     RunResult steady = folder.run("", {"steady"});
     ASSERT_EQ(steady.exit_status, 0) << steady.err;
-    RunResult r = folder.run("3\n", {"--exact-step"});
+    RunResult r = folder.run("3\n");
     ASSERT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no detuning with the exact step, no aliasing at bit 10
 
@@ -143,12 +143,12 @@ TEST(ExactStepSequence, FollowsTheSteadyStateWithinFiveHundredthsOfADecibel) {
     EXPECT_GT(calm, 500);
 }
 
-TEST(DefaultSequence, LosesWhatItsDetuningWarningSays) {
+TEST(StoredStepSequence, LosesWhatItsDetuningWarningSays) {
     ScratchFolder folder;
     write_inputs(folder, options_bit10);
     RunResult steady = folder.run("", {"steady"});
     ASSERT_EQ(steady.exit_status, 0) << steady.err;
-    RunResult r = folder.run("3\n");
+    RunResult r = folder.run("3\n", {"--stored-step"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     // Once per run, though two cases are detuned.
     EXPECT_EQ(r.err.rfind("lfsim: warning: resolution bit 10: ", 0), 0u) << r.err;
@@ -185,12 +185,12 @@ TEST(DefaultSequence, LosesWhatItsDetuningWarningSays) {
     }
 }
 
-TEST(DefaultSequence, AtBitFiveWarnsOfAliasingButNotOfDetuning) {
+TEST(StoredStepSequence, AtBitFiveWarnsOfAliasingButNotOfDetuning) {
     ScratchFolder folder;
     folder.write("driver_parameters.txt", driver);
     folder.write("analysis_option.txt", "5\n1.4\n1\n1\n0\n100\n0\n");
     folder.write("cases.txt", "1\t0\t20\t0\n");
-    RunResult r = folder.run("3\n");
+    RunResult r = folder.run("3\n", {"--stored-step"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err,
               "lfsim: warning: resolution bit 5: a sequence samples its simulations at 320 Hz, so its levels above "

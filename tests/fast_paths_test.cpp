@@ -130,8 +130,9 @@ TEST_P(FastPaths, EveryOutputByteEqualsTheStraightforwardRun) {
 INSTANTIATE_TEST_SUITE_P(Runs, FastPaths, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The straightforward path itself reproduces the recorded runs, so that the chain recorded =
-// straightforward = fast holds for every input above too.
+// The straightforward path itself reproduces the recorded runs (with the stored step they were
+// recorded with), so that the chain recorded = straightforward = fast holds for every input
+// above too.
 TEST(FastPaths, StraightforwardRunReproducesTheRecordedRuns) {
     for (const char* name : {"sine-50hz-one-subchamber", "sweep-300hz-two-subchambers", "noise-closed-box",
                              "sequence-two-subchambers", "sine-then-sequence-vector-sum"}) {
@@ -140,6 +141,7 @@ TEST(FastPaths, StraightforwardRunReproducesTheRecordedRuns) {
                          read_file(golden / "cases.txt"), read_file(golden / "stdin")};
         RunSettings plain;
         plain.straightforward = true;
+        plain.stored_step = true;
         ProgramRun r = run_in_memory(inputs, plain);
         EXPECT_EQ(r.exit_status, 0) << name;
         EXPECT_EQ(r.out, read_file(golden / "expected" / "stdout.txt")) << name;

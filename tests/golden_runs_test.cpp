@@ -1,8 +1,10 @@
-// Complete runs recorded from the reference behaviour: every output byte must match.
+// Complete runs recorded from the reference behaviour: with the stored step (--stored-step), as
+// they were recorded, every output byte must match.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "e2e_support.hpp"
@@ -14,13 +16,13 @@ namespace fs = std::filesystem;
 
 class GoldenRun : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(GoldenRun, EveryOutputFileMatchesByteForByte) {
+TEST_P(GoldenRun, StoredStepMatchesEveryOutputFileByteForByte) {
     fs::path golden = source_dir() / "tests" / "golden" / GetParam();
     ScratchFolder folder;
     for (const char* input : {"driver_parameters.txt", "analysis_option.txt", "cases.txt"})
         folder.write(input, read_file(golden / input));
 
-    RunResult r = folder.run(read_file(golden / "stdin"));
+    RunResult r = folder.run(read_file(golden / "stdin"), {"--stored-step"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     // The warnings the run owes its user, or nothing.
     fs::path expected_err = golden / "expected" / "stderr.txt";
@@ -42,16 +44,19 @@ TEST_P(GoldenRun, EveryOutputFileMatchesByteForByte) {
     }
 }
 
-// The exact step changes only the levels of sequence cases: the tables keep their layout
-// (labels and frequency columns), every other file and the console stay as recorded.
-TEST_P(GoldenRun, ExactStepChangesNothingButTheSequenceLevels) {
+// The default exact step changes only the levels of sequence cases: the tables keep their
+// layout (labels and frequency columns), every other file and the console stay as recorded, and
+// of the warnings only the detuning one, which belongs to the stored step, is gone.
+TEST_P(GoldenRun, DefaultExactStepChangesNothingButTheSequenceLevels) {
     fs::path golden = source_dir() / "tests" / "golden" / GetParam();
     ScratchFolder folder;
     for (const char* input : {"driver_parameters.txt", "analysis_option.txt", "cases.txt"})
         folder.write(input, read_file(golden / input));
-    RunResult r = folder.run(read_file(golden / "stdin"), {"--exact-step"});
+    RunResult r = folder.run(read_file(golden / "stdin"));
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out, read_file(golden / "expected" / "stdout.txt"));
+    fs::path expected_err = golden / "expected" / "stderr.txt";
+    EXPECT_EQ(r.err, without_lines(fs::exists(expected_err) ? read_file(expected_err) : "", {"stores the step"}));
 
     bool sequence = !read_file(golden / "expected" / "dft_case_results.csv").empty();
     for (const auto& e : fs::directory_iterator(golden / "expected")) {
@@ -78,6 +83,15 @@ TEST_P(GoldenRun, ExactStepChangesNothingButTheSequenceLevels) {
     if (sequence) {
         EXPECT_NE(folder.read("case_out.csv"), read_file(golden / "expected" / "case_out.csv"));
     }
+
+    // --exact-step names the default and changes nothing.
+    std::map<std::string, std::string> by_default;
+    for (const std::string& name : folder.files()) by_default[name] = folder.read(name);
+    RunResult alias = folder.run(read_file(golden / "stdin"), {"--exact-step"});
+    EXPECT_EQ(alias.exit_status, 0);
+    EXPECT_EQ(alias.out, r.out);
+    EXPECT_EQ(alias.err, r.err);
+    for (const auto& [name, text] : by_default) EXPECT_TRUE(folder.read(name) == text) << name << " differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, GoldenRun,

@@ -73,14 +73,26 @@ TEST(Help, EveryPieceOfTheDocumentIsInBothRenderings) {
 
 TEST(Help, NamesEveryOptionCommandVariableAndExitStatus) {
     std::string help = render_help_text(help_document());
-    for (const char* word : {"-C DIR", "--directory DIR", "--exact-step", "-q, --quiet", "-h, --help", "-V, --version",
+    for (const char* word : {"-C DIR", "--directory DIR", "--stored-step", "--exact-step", "-q, --quiet", "-h, --help", "-V, --version",
                              "plot [DIR]", "steady [DIR]", "LFSIM_THREADS", "steady_out.csv",
                              "steady_case_results.csv", "driver_parameters.txt", "analysis_option.txt", "cases.txt",
-                             "case_out.csv", "response.svg", "Exit status:", "Console dialogue:", "response [DIR]",
+                             "case_out.csv", "response.svg", "Exit status:", "Console dialogue:", "--signal NAME",
+                             "--frequency HZ", "Examples:", "Spectrum columns:", "response [DIR]",
                              "--from HZ, --to HZ", "--per-octave N", "drive.toml", "response_summary.csv",
                              "response_case<label>.csv", "case<label>.frd, case<label>.zma", "response_*.svg"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 "}) EXPECT_NE(help.find(status), std::string::npos) << status;
+}
+
+// A newcomer reads the level as decibels and the phase as the whole angle unless told.
+TEST(Help, SaysWhatTheLevelAndThePhaseColumnsAre) {
+    std::string help = one_line(render_help_text(help_document()));
+    for (const char* text : {"10*ln(0.6*|bin|^2 / 0.00002), with the natural logarithm: it is not in decibels",
+                             "folded into -90..90", "The Re and Im columns give the full angle, atan2(Im, Re)"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    std::string page = render_man_page(help_document(), "1");
+    EXPECT_NE(page.find("\n.SH EXAMPLES\n.TP\n.B lfsim \\-C enclosure \\-\\-signal sine \\-\\-frequency 60\n"),
+              std::string::npos);
 }
 
 TEST(Help, ManualPageUsesOnlyPlainRequestsAndProtectsLeadingDots) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "model/natural_frequencies.hpp"
+#include "model_fixture.hpp"
 
 namespace lfsim {
 namespace {
@@ -37,6 +39,23 @@ TEST(NaturalFrequencies, TwoMassChainMatchesTheClosedForm) {
     EXPECT_NEAR(omega[0], std::sqrt(lo), 1e-6 * std::sqrt(lo));
     EXPECT_NEAR(omega[1], std::sqrt(hi), 1e-6 * std::sqrt(hi));
     EXPECT_DOUBLE_EQ(highest_angular_frequency(s), omega[1]);
+}
+
+// With n sub-chambers, a motion of the duct air compresses no chamber when the driver stays, the
+// inner ducts' flows into the main chamber cancel (one condition) and each outer duct carries
+// its inner duct's flow (n conditions): 2n unknowns, n + 1 conditions, n - 1 free flow paths.
+// Each is exactly 0 Hz; every other mode meets a spring and lies well above rounding.
+TEST(NaturalFrequencies, FreeFlowPathsAreExactlyZeroOneFewerThanTheSubChambers) {
+    for (int n = 0; n <= 12; ++n) {
+        ModelState s = test::built_model(n);
+        std::vector<double> omega = natural_angular_frequencies(s);
+        ASSERT_EQ(omega.size(), static_cast<size_t>(2 * n + 1));
+        const size_t free_paths = n >= 2 ? static_cast<size_t>(n - 1) : 0;
+        for (size_t i = 0; i < omega.size(); ++i) {
+            if (i < free_paths) EXPECT_EQ(omega[i], 0.0) << n << " sub-chambers, mode " << i;
+            else EXPECT_GT(omega[i], 2 * std::numbers::pi * 5) << n << " sub-chambers, mode " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -363,5 +363,15 @@ TEST(ResponseCommand, PlotDrawsEveryCaseOnEachOfTheFiveCharts) {
     EXPECT_EQ(r.err, "lfsim: response_case2.csv: cannot open: No such file or directory\n");
 }
 
+TEST(ResponseCommand, ReadmeChartsAreThoseOfTheExample) {
+    ScratchFolder folder;
+    copy_example(folder);
+    ASSERT_EQ(folder.run("", {"response"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"plot"}).exit_status, 0);
+    for (const char* chart : {"response_spl.svg", "response_impedance.svg"})
+        EXPECT_TRUE(folder.read(chart) == read_file(source_dir() / "docs" / chart))
+            << "docs/" << chart << " is out of date: remake it as the README says";
+}
+
 }  // namespace
 }  // namespace lfsim::test

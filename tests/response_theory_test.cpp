@@ -327,6 +327,37 @@ TEST(ResponseLimits, TheLargestVoltageMeetsTheTighterLimitExactly) {
     EXPECT_TRUE(power_bound);      // high frequencies: the coil heats first
 }
 
+// A duct that goes over the limit twice, with a dip below it between: two stretches, one worst.
+TEST(ResponseSummary, ALimitExceededTwiceGivesBothStretches) {
+    ResponseModel model;
+    model.ND = 2;
+    model.ducts = {{1, "duct1"}};
+    const double speeds[] = {10, 18, 20, 12, 16, 25, 17, 5};
+    std::vector<ResponsePoint> points;
+    for (int k = 0; k < 8; ++k) {
+        ResponsePoint p;
+        p.frequency = 10 + k;
+        p.spl_db = 80;
+        p.impedance_ohm = 6;
+        p.duct_velocity = {speeds[k]};
+        points.push_back(p);
+    }
+    CaseSummary s = summarize(points, model, Drive{});
+    ASSERT_EQ(s.fast_ducts.size(), 1u);
+    const Exceedance& e = s.fast_ducts[0];
+    EXPECT_EQ(e.what, "duct1");
+    ASSERT_EQ(e.stretches.size(), 2u);
+    EXPECT_EQ(e.stretches[0].first_hz, 11);
+    EXPECT_EQ(e.stretches[0].last_hz, 12);
+    EXPECT_EQ(e.stretches[1].first_hz, 15);
+    EXPECT_EQ(e.stretches[1].last_hz, 15);  // 17 m/s itself is not over
+    EXPECT_EQ(e.worst, 25);
+    EXPECT_EQ(e.worst_hz, 15);
+    EXPECT_EQ(*s.max_duct_velocity, 25);
+    EXPECT_FALSE(s.f3_low_hz);  // a flat SPL never falls 3 dB
+    EXPECT_FALSE(s.tuning_hz);
+}
+
 TEST(ResponseFrequencies, RiseByTheOctaveFractionUpToTheLastNotAboveTheTop) {
     std::vector<double> f = response_frequencies(10, 400, 48);
     ASSERT_EQ(f.size(), 256u);  // 48*log2(40) = 255.4

@@ -65,10 +65,9 @@ TEST(RunDriver, MenuAnswerFaultsEndTheRun) {
         EXPECT_EQ(r.exit_status, 1) << "answer: " << c.answer;
         EXPECT_EQ(r.memory.errors(), c.message) << "answer: " << c.answer;
         EXPECT_EQ(r.memory.console(), menu) << "answer: " << c.answer;
-        // The files were closed with what had been written: the head row and the run sections.
-        EXPECT_EQ(r.memory.file("case_out.csv").find("FREQUENCY,10,"), 0u);
-        EXPECT_NE(r.memory.file("debuglog.txt").find("coefficient of damping[N] :"), std::string::npos);
-        EXPECT_EQ(r.memory.file("x_vectors.csv"), "");
+        // Nothing was put in place: the files of a previous run would stay as they were.
+        for (const char* output : test::output_names) EXPECT_FALSE(r.memory.has_file(output)) << output;
+        EXPECT_FALSE(r.memory.has_file("last_run.txt"));
     }
 }
 
@@ -93,7 +92,10 @@ TEST(RunDriver, MissingInputCreatesNoOutput) {
                          "0\n50\n");
         memory.run.memory_files.erase(missing);
         EXPECT_EQ(memory.run_all(), 1);
-        EXPECT_EQ(memory.errors(), std::string("lfsim: ") + missing + ": cannot open: No such file or directory\n");
+        EXPECT_EQ(memory.errors(), std::string("lfsim: ") + missing +
+                                       ": cannot open: No such file or directory; the folder . must hold all three "
+                                       "input files driver_parameters.txt, analysis_option.txt and cases.txt (lfsim "
+                                       "--help describes them)\n");
         EXPECT_EQ(memory.console(), "");
         for (const char* output : test::output_names) EXPECT_FALSE(memory.has_file(output)) << output;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "e2e_support.hpp"
 #include "result_tables.hpp"
@@ -127,8 +128,32 @@ TEST(SteadyCommand, WritesTablesInTheLayoutOfTheSimulatedOnesAndNothingElse) {
     // Per case, the natural frequencies of the undamped model and omega_max.
     EXPECT_NE(r.out.find("case 3: natural frequencies of the undamped model [Hz]: 15.355"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("case 3: omega_max = 680.7"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("case 4: natural frequencies"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("case 4: natural frequencies of the undamped model [Hz]: 0.000000 "), std::string::npos)
+        << r.out;
+    // The 0 Hz of the two-sub-chamber case is explained once, right below its list; the
+    // one-sub-chamber case has none.
+    const std::string free_path =
+        "case 4: 0 Hz is no resonance but a free flow path: air can flow in through the ducts of one sub-chamber, "
+        "across the main chamber and out through those of another without compressing any chamber; what flows in "
+        "flows out, so it radiates nothing and the response does not show it\n";
+    size_t list = r.out.find("case 4: natural frequencies");
+    EXPECT_EQ(r.out.find(free_path), r.out.find('\n', list) + 1) << r.out;
+    EXPECT_EQ(r.out.find("free flow path", r.out.find(free_path) + free_path.size()), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("case 3: 0 Hz"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("case 4: omega_max = "), std::string::npos) << r.out;
+}
+
+TEST(SteadyCommand, SeveralFreeFlowPathsAreExplainedInOneLine) {
+    ScratchFolder folder;
+    // label, n, V0..V3, A1..A6, L1..L6, end mark
+    const char* three_subchambers = "7 3  25 6 7 8  9 10 11 18 19 20  70 75 80 110 115 120  0\n";
+    RunResult r = run_steady(folder, {.options = options(9, 1.4, 0), .cases = three_subchambers});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("[Hz]: 0.000000 0.000000 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ncase 7: the 2 values of 0 Hz are no resonances but free flow paths: air can flow in "
+                         "through the ducts of one sub-chamber,"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(SteadyCommand, MissingInputCreatesNoOutput) {
@@ -137,7 +162,10 @@ TEST(SteadyCommand, MissingInputCreatesNoOutput) {
     folder.write("analysis_option.txt", options(9, 1.4, 0));
     RunResult r = folder.run("", {"steady"});
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "lfsim: cases.txt: cannot open: No such file or directory\n");
+    EXPECT_EQ(r.err, "lfsim: cases.txt: cannot open: No such file or directory; the folder " +
+                         std::filesystem::canonical(folder.path()).string() +
+                         " must hold all three input files driver_parameters.txt, analysis_option.txt and cases.txt "
+                         "(lfsim --help describes them)\n");
     EXPECT_EQ(folder.files().size(), 2u);
 }
 

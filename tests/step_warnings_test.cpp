@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "input/time_base.hpp"
+#include "memory_run.hpp"
 #include "spectrum/step_warnings.hpp"
 
 namespace lfsim {
@@ -92,7 +93,7 @@ struct Situation {
     int choice;
     const char* answer;  // the frequency typed for a sine
     int bit;
-    bool exact_step;
+    bool stored_step;  // --stored-step
     int warnings;                       // lines on standard error
     std::vector<const char*> said;      // every text expected on standard error
     std::vector<const char*> not_said;  // and texts that must not be there
@@ -105,7 +106,7 @@ class Warnings : public ::testing::TestWithParam<Situation> {};
 TEST_P(Warnings, SayWhatTheTimeBaseDoesOncePerRun) {
     const Situation& w = GetParam();
     RunFiles run;
-    run.settings.exact_step = w.exact_step;
+    run.settings.stored_step = w.stored_step;
     run.diagnostics.open_in_memory("standard error");
     run.console.open_in_memory("standard output");
     run.console_in = TextReader("console", w.answer);
@@ -131,20 +132,21 @@ TEST_P(Warnings, SayWhatTheTimeBaseDoesOncePerRun) {
 INSTANTIATE_TEST_SUITE_P(
     TimeBases, Warnings,
     ::testing::Values(
-        Situation{"SequenceBit10", 3, "", 10, false, 1,
+        Situation{"SequenceBit10", 3, "", 10, true, 1,
                   {"lfsim: warning: resolution bit 10: ", "stores the step 1/10240 s as 0.000098 s",
-                   "0.352% sharp", "more than 1 dB above 74.3 Hz", "up to 69.89 dB (at 284 Hz)", "--exact-step",
-                   "lfsim steady", "resolution bit of 5 to 7"},
+                   "0.352% sharp", "more than 1 dB above 74.3 Hz", "up to 69.89 dB (at 284 Hz)",
+                   "run without --stored-step", "lfsim steady", "resolution bit of 5 to 7"},
                   {"samples"}},
-        Situation{"SequenceBit10ExactStep", 3, "", 10, true, 0, {}, {}},
-        Situation{"SequenceBit7", 3, "", 7, false, 1,
+        Situation{"SequenceBit10ByDefault", 3, "", 10, false, 0, {}, {}},
+        Situation{"SequenceBit6ByDefault", 3, "", 6, false, 1, {"levels above 320 Hz alias"}, {"stores the step"}},
+        Situation{"SequenceBit7", 3, "", 7, true, 1,
                   {"0.032% flat", "up to 0.24 dB (at 400 Hz), less than 1 dB up to 400 Hz"},
                   {"samples", "5 to 7", "more than 1 dB above"}},
-        Situation{"SequenceBit6", 3, "", 6, false, 2,
+        Situation{"SequenceBit6", 3, "", 6, true, 2,
                   {"samples its simulations at 640 Hz", "levels above 320 Hz alias", "resolution bit of 7 or more",
                    "0.032% sharp"},
                   {}},
-        Situation{"SequenceBit5", 3, "", 5, false, 1, {"lfsim: warning: resolution bit 5: ", "levels above 160 Hz alias"},
+        Situation{"SequenceBit5", 3, "", 5, true, 1, {"lfsim: warning: resolution bit 5: ", "levels above 160 Hz alias"},
                   {"stores the step"}},
         Situation{"Sine50HzBit3", 0, "50\n", 3, false, 1,
                   {"the simulation samples at 400 Hz", "spectrum above 200 Hz aliases", "resolution bit of 4 or more"},
@@ -153,6 +155,41 @@ INSTANTIATE_TEST_SUITE_P(
         Situation{"Sine12HzBit10", 0, "12.5\n", 10, false, 0, {}, {}},
         Situation{"NoiseBit2", 2, "", 2, false, 1, {"spectrum above 200 Hz aliases"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The detuning warning names bits 5 to 7 as the way out, but only those that step the case
+// stably: a closed box of 0.97 litre resonates at omega 1000 rad/s, stable from bit 6 on at the
+// sequence's 10 Hz base (delta*omega < 2), one of 0.224 litre at 2001 rad/s from bit 7 on, one of
+// 0.05 litre at about 4200 rad/s from bit 8 on.
+TEST(Warnings, DetuningNamesOnlyResolutionBitsThatStepTheCaseStably) {
+    const struct {
+        const char* volume;
+        const char* advice;  // "" when none of 5..7 is stable
+    } boxes[] = {
+        {"10", ", or choose a resolution bit of 5 to 7 (bit 5 stores the step exactly"},
+        {"0.97", ", or choose resolution bit 6 or 7 (they lose at most 0.24 dB, but 6 aliases above 320 Hz)\n"},
+        {"0.224", ", or choose resolution bit 7 (it loses at most 0.24 dB)\n"},
+        {"0.05", ""},
+    };
+    for (const auto& box : boxes) {
+        test::MemoryRun m({{"driver_parameters.txt", test::driver_10g_5cm_50hz},
+                           {"analysis_option.txt", "9\n1.4\n1\n1\n0\n100\n0\n"},
+                           {"cases.txt", std::string("1 0 ") + box.volume + " 0\n"}});
+        m.open_files();
+        m.run.settings.stored_step = true;
+        ModelState s;
+        s.choice = 3;
+        ASSERT_TRUE(test::prepare_first_case(s, m.run).ok());
+        StepWarnings warnings;
+        warnings.check(s, m.run);
+        const std::string err = m.errors();
+        ASSERT_NE(err.find("stores the step 1/5120 s as 0.000195 s"), std::string::npos) << err;
+        if (*box.advice) {
+            EXPECT_NE(err.find(box.advice), std::string::npos) << box.volume << ": " << err;
+        } else {
+            EXPECT_EQ(err.find("choose"), std::string::npos) << box.volume << ": " << err;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace lfsim

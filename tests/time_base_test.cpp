@@ -78,10 +78,19 @@ TEST(TimeBase, SweepClampsTheHighEndAndSpansHundredOverSweepRateSeconds) {
         double sweep_rate;
         double F;
         double span;
+        const char* warning;  // on standard error: the clamp, with the answer and the end used
     };
     const Case cases[] = {
-        {"300", 100, 300, 1}, {"300", 50, 300, 2},  {"1000", 100, 400, 1}, {"50", 100, 200, 1},
-        {"200", 50, 200, 2},  {"-7", 100, 200, 1}, {"inf", 100, 400, 1},  {"400", 200, 400, 0.5},
+        {"300", 100, 300, 1, ""},
+        {"300", 50, 300, 2, ""},
+        {"1000", 100, 400, 1, "the sweep's high end 1000 Hz is above 400 Hz; 400 Hz is used"},
+        {"400.5", 100, 400, 1, "the sweep's high end 400.5 Hz is above 400 Hz; 400 Hz is used"},
+        {"50", 100, 200, 1, "the sweep's high end 50 Hz is below 200 Hz; 200 Hz is used"},
+        {"199.99", 100, 200, 1, "the sweep's high end 199.99 Hz is below 200 Hz; 200 Hz is used"},
+        {"200", 50, 200, 2, ""},
+        {"-7", 100, 200, 1, "the sweep's high end -7 Hz is below 200 Hz; 200 Hz is used"},
+        {"inf", 100, 400, 1, "the sweep's high end inf Hz is above 400 Hz; 400 Hz is used"},
+        {"400", 200, 400, 0.5, ""},
     };
     for (const Case& c : cases) {
         TimeBaseRun t(1, c.answer, 1024, c.sweep_rate);
@@ -101,6 +110,8 @@ TEST(TimeBase, SweepClampsTheHighEndAndSpansHundredOverSweepRateSeconds) {
         std::snprintf(line, sizeof line, "LINEAR SWEEP ATt %f [Hz/s] UP TO %f [Hz].\n", phi, c.F);
         EXPECT_EQ(t.console(), expected + line);
         EXPECT_EQ(t.log(), "");
+        EXPECT_EQ(t.memory.errors(), *c.warning ? std::string("lfsim: warning: frequency: ") + c.warning + "\n" : "")
+            << c.answer;
     }
 }
 
@@ -193,18 +204,29 @@ TEST(TimeBase, StepCountBeyondThirtyTwoBitsNamesTheSetting) {
     const Case cases[] = {
         {0, "3000000", 1024, 100,
          "frequency: 3000000.000000 Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a "
-         "lower frequency or a lower resolution bit"},
+         "frequency of at most 2097151 Hz at resolution bit 10, or resolution bit 9 (value 1 of "
+         "analysis_option.txt) at this frequency"},
+        // The settings named are the last that fit: 2097151 * 1024 and 3000000 * 512 steps do.
+        {0, "2097151", 1024, 100, ""},
+        {0, "2097152", 1024, 100,
+         "frequency: 2097152.000000 Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a "
+         "frequency of at most 2097151 Hz at resolution bit 10, or resolution bit 9 (value 1 of "
+         "analysis_option.txt) at this frequency"},
+        {0, "3000000", 512, 100, ""},
         {0, "inf", 1024, 100,
-         "frequency: inf Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a lower "
-         "frequency or a lower resolution bit"},
+         "frequency: inf Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a frequency "
+         "of at most 2097151 Hz at resolution bit 10"},
         // n_rows + 1 steps must fit: the last that does is one below the largest int.
         {0, "2147483646.5", 1, 100, ""},
         {0, "2147483647", 1, 100,
          "frequency: 2147483647.000000 Hz at 1 steps per cycle needs more time steps than fit in 32 bits; choose a "
-         "lower frequency or a lower resolution bit"},
+         "frequency of at most 2147483646 Hz at resolution bit 0"},
         {1, "300", 1024, 0.0001,
          "analysis_option.txt: value 6 (sweep rate) 0.000100 makes the sweep need more time steps than fit in 32 "
-         "bits; raise the sweep rate or lower the resolution bit"},
+         "bits; choose a sweep rate of at least 0.014306 at resolution bit 10, or resolution bit 2 (value 1 of "
+         "analysis_option.txt) at this sweep rate"},
+        {1, "300", 1024, 0.014306, ""},
+        {1, "300", 4, 0.0001, ""},
         {1, "300", 1024, 1, ""},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,8 +15,11 @@
 #include <thread>
 
 #include "app/commands.hpp"
+#include "app/interrupts.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
+#include "io/text_reader.hpp"
+#include "io/nearest_name.hpp"
 #include "io/number_format.hpp"
 
 namespace lfsim {
@@ -40,6 +44,46 @@ bool check_folder(const std::string& folder) {
         return false;
     }
     return true;
+}
+
+const std::vector<std::string_view> commands{"plot", "steady", "response", "convert"};
+const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
+                                                 "--frequency",  "--from",        "--to",         "--per-octave",
+                                                 "--quiet",      "--help",        "--version"};
+// The menu's options in the order of their numbers.
+const std::vector<std::string_view> signal_names{"sine", "sweep", "noise", "sequence"};
+
+std::string did_you_mean(std::string_view word, const std::vector<std::string_view>& candidates) {
+    std::string near(nearest_slip(word, candidates));
+    return near.empty() ? "" : "; did you mean '" + near + "'?";
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false when a is not this
+// option. At the end of the arguments the value is missing and error says so.
+bool option_value(const std::vector<std::string>& args, size_t& i, const std::string& name, const char* needs,
+                  std::string& value, std::string& error) {
+    const std::string& a = args[i];
+    if (a.rfind(name + "=", 0) == 0) {
+        value = a.substr(name.size() + 1);
+        return true;
+    }
+    if (a != name) return false;
+    if (i + 1 >= args.size()) error = "option '" + name + "' needs " + needs;
+    else value = args[++i];
+    return true;
+}
+
+// The menu answer of --signal: a name or the number the menu shows; -1 if it is neither.
+int signal_number(const std::string& value) {
+    for (size_t k = 0; k < signal_names.size(); ++k)
+        if (value == signal_names[k] || value == std::to_string(k)) return static_cast<int>(k);
+    return -1;
+}
+
+// The dialogue's own reading of a number: a frequency typed at the prompt reads as exactly this.
+bool reads_as_one_number(const std::string& text) {
+    TextReader reader("frequency", text);
+    return reader.read_real().ok() && reader.at_end();
 }
 
 // --from HZ, --to HZ and --per-octave N, also as --from=HZ: 1 or 2 when args[i] is one of them
@@ -111,17 +155,42 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     CommandLine& line = r.line;
     std::string subcommand_dir;
     bool have_subcommand_dir = false;
+    bool exact_step = false;
+    std::string frequency;
+    bool have_signal = false, have_frequency = false;
     std::string response_option;  // the last --from, --to or --per-octave given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string value;
         if (a == "-h" || a == "--help") {
             line.command = Command::help;
         } else if (a == "-V" || a == "--version") {
             line.command = Command::version;
         } else if (a == "-q" || a == "--quiet") {
             line.quiet = true;
+        } else if (a == "--stored-step") {
+            line.stored_step = true;
         } else if (a == "--exact-step") {
-            line.exact_step = true;
+            exact_step = true;  // the default since the stored step became an option of its own
+        } else if (option_value(args, i, "--signal", "one of sine, sweep, noise, sequence (or 0 to 3)", value,
+                                r.error)) {
+            if (!r.error.empty()) return r;
+            line.signal = signal_number(value);
+            if (line.signal < 0) {
+                r.error = "option '--signal' takes sine, sweep, noise or sequence (or 0, 1, 2, 3), not '" + value +
+                          "'" + did_you_mean(value, signal_names);
+                return r;
+            }
+            have_signal = true;
+        } else if (option_value(args, i, "--frequency", "a frequency in Hz", value, r.error)) {
+            if (!r.error.empty()) return r;
+            if (!reads_as_one_number(value)) {
+                r.error = "option '--frequency' takes a frequency in Hz as one number, such as 60 or 62.5, not '" +
+                          value + "'";
+                return r;
+            }
+            frequency = value;
+            have_frequency = true;
         } else if (a == "-C" || a == "--directory") {
             if (i + 1 >= args.size()) {
                 r.error = "option '" + a + "' needs a folder";
@@ -136,7 +205,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             if (taken < 0) return r;
             response_option = a.substr(0, a.find('='));
         } else if (!a.empty() && a[0] == '-') {
-            r.error = "unknown option '" + a + "'";
+            r.error = "unknown option '" + a + "'" + did_you_mean(a.substr(0, a.find('=')), long_options);
             return r;
         } else if (line.command == Command::run &&
                    (a == "plot" || a == "steady" || a == "response" || a == "convert")) {
@@ -158,11 +227,46 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                    !have_subcommand_dir && line.designs.empty()) {
             subcommand_dir = a;
             have_subcommand_dir = true;
+        } else if (line.command == Command::run && !have_subcommand_dir) {
+            std::string near(nearest_slip(a, commands));
+            r.error = "unknown command '" + a + "'" +
+                      (near.empty() ? "; the commands are plot, steady, response and convert, and a run takes no "
+                                      "argument: name its folder with -C DIR"
+                                    : "; did you mean '" + near + "'?");
+            return r;
         } else {
             r.error = "unexpected argument '" + a + "'";
             return r;
         }
     }
+    if (exact_step && line.stored_step) {
+        r.error = "options '--stored-step' and '--exact-step' contradict each other; the exact step is the default, "
+                  "so give '--stored-step' alone to step as lfsim 0.1 did";
+        return r;
+    }
+    if ((have_signal || have_frequency) && (line.command == Command::plot || line.command == Command::steady ||
+                                            line.command == Command::response || line.command == Command::convert)) {
+        r.error = std::string("option '") + (have_signal ? "--signal" : "--frequency") +
+                  "' answers the dialogue of a run, and '" +
+                  (line.command == Command::plot       ? "plot"
+                    : line.command == Command::steady   ? "steady"
+                    : line.command == Command::convert ? "convert"
+                                                        : "response") +
+                  "' asks nothing; leave it out";
+        return r;
+    }
+    if (have_frequency && !have_signal) {
+        r.error = "option '--frequency' answers the frequency question of a sine or a sweep; give '--signal sine' "
+                  "or '--signal sweep' with it";
+        return r;
+    }
+    if (have_frequency && line.signal >= 2) {
+        r.error = "option '--frequency' answers the frequency question of a sine or a sweep, and '--signal " +
+                  std::string(signal_names[static_cast<size_t>(line.signal)]) + "' asks none; leave it out";
+        return r;
+    }
+    if (have_signal) line.answers = std::to_string(line.signal) + "\n";
+    if (have_frequency) line.answers += frequency + "\n";
     // plot draws design files from the response it computes over the same range.
     const bool ranged = line.command == Command::response || (line.command == Command::plot && !line.designs.empty());
     if (!response_option.empty() && !ranged && line.command != Command::help && line.command != Command::version) {
@@ -205,19 +309,40 @@ int run_command(const CommandLine& line) {
     switch (line.command) {
     case Command::help: return print_help();
     case Command::version: return print_version();
-    case Command::plot: return check_folder(line.directory) ? run_plot_command(line) : 1;
-    case Command::steady: return check_folder(line.directory) ? run_steady_command(line) : 1;
-    case Command::response: return check_folder(line.directory) ? run_response_command(line) : 1;
-    case Command::convert: return check_folder(line.directory) ? run_convert_command(line) : 1;
+    case Command::plot: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_plot_command(line) : 1;
+    }
+    case Command::steady: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_steady_command(line) : 1;
+    }
+    case Command::response: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_response_command(line) : 1;
+    }
+    case Command::convert: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_convert_command(line) : 1;
+    }
     case Command::run: break;
     }
     if (!check_folder(line.directory)) return 1;
     std::unique_ptr<ProgressLine> display = line.quiet ? nullptr : terminal_progress();
     RunFiles run;
+    // Before the run starts any thread; ends before the display and the files go.
+    InterruptWatch watch([&display, &run] {
+        if (display) display->silence();
+        // Interrupted at a prompt on the terminal: the message takes a line of its own.
+        if (run.console.mid_line() && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO))
+            if (::write(STDERR_FILENO, "\n", 1) < 0) return;
+    });
     run.folder = line.directory;
-    run.settings.exact_step = line.exact_step;
+    run.settings.stored_step = line.stored_step;
     run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());
     attach_console(run, stdin, STDOUT_FILENO, STDERR_FILENO);
+    // Answers given as options are read first, as if typed before the rest of standard input.
+    if (!line.answers.empty()) run.console_in = TextReader("console", line.answers, stdin);
     if (display) {
         run.progress = display.get();
         run.console.before_write([&display] { display->clear(); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lfsim {
@@ -20,7 +21,11 @@ struct CommandLine {
     Command command = Command::run;
     std::string directory = ".";  // -C DIR, or the DIR of a subcommand
     bool quiet = false;           // no progress display
-    bool exact_step = false;      // sequence simulations keep their model's step
+    bool stored_step = false;     // sequence simulations step with the step read back, as in 0.1
+    int signal = -1;              // --signal: the menu answer 0..3, -1 when the console gives it
+    // The console answers given as options (--signal, --frequency), one per line in the order
+    // the dialogue asks them: read before standard input, as if typed first.
+    std::string answers;
     ResponseRange response;       // --from, --to, --per-octave of the response command
     // Design files (arguments ending in .toml) of steady, response and plot, relative to directory.
     std::vector<std::string> designs;

@@ -33,11 +33,14 @@ const HelpDocument& help_document() {
              {
                  {"plot [DIR]",
                   "read the files of a finished run in DIR (default: the working folder) and write "
-                  "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them. "
-                  "A chart whose table is absent or empty is skipped with a line saying so."},
+                  "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them, "
+                  "and the response_*.svg charts when the tables of response are there. "
+                  "A chart whose table is absent or empty is skipped with a line saying so, and so is one "
+                  "whose table last_run.txt does not list: it comes from an earlier run."},
                  {"steady [DIR]",
                   "exact steady state of the same lumped model at 10..400 Hz, for every case of the "
-                  "input files in DIR; writes steady_out.csv and steady_case_results.csv."},
+                  "input files in DIR; writes steady_out.csv and steady_case_results.csv, and adds them to "
+                  "last_run.txt when the folder has one."},
                  {"response [DIR]",
                   "the designer's view of every case of DIR: the driver's voice coil of drive.toml on a "
                   "voltage, the SPL in dB at a distance, the impedance, the cone excursion and the air "
@@ -62,9 +65,28 @@ const HelpDocument& help_document() {
                  {"-C DIR, --directory DIR",
                   "work in DIR instead of the working folder, as make -C does. A DIR or a design file given to "
                   "a command is taken relative to it. A folder that does not exist is an error."},
+                 {"--stored-step",
+                  "sequence simulations after the first step with the time step as stored in "
+                  "dftv.txt, as lfsim 0.1 did. That six-decimal value is not the step the model was "
+                  "built with, so their sines run slightly sharp or flat of the analysed frequency and "
+                  "the levels read low at bits 8 to 10 (at bit 10 by up to 13 dB at 400 Hz, with a "
+                  "false notch at 284 Hz); lfsim warns by how much. Use it only to reproduce results "
+                  "stored by lfsim 0.1, byte for byte."},
                  {"--exact-step",
-                  "sequence simulations keep the time step their model was built with instead of the "
-                  "six-decimal value read back."},
+                  "the default since the stored step became --stored-step: every simulation of a "
+                  "sequence steps with the time step its model was built with, and its levels follow "
+                  "the steady state of lfsim steady. Accepted for scripts written for lfsim 0.1; it "
+                  "changes nothing and cannot be combined with --stored-step."},
+                 {"--signal NAME",
+                  "answer the signal menu with NAME: sine, sweep, noise or sequence, or the number the "
+                  "menu gives it (0 to 3). Standard output and every file are byte for byte what the "
+                  "same answer typed on standard input gives: the menu and its prompts are still "
+                  "shown, as they are for piped answers. With sine or sweep and no --frequency, the "
+                  "frequency question is read from standard input as usual."},
+                 {"--frequency HZ",
+                  "answer the frequency question of --signal sine or --signal sweep, read as the typed "
+                  "answer would be. Given without --signal, or with noise or sequence, which ask no "
+                  "frequency, it is a usage error."},
                  {"--from HZ, --to HZ",
                   "the frequency range of response (default 10 to 400 Hz)."},
                  {"--per-octave N",
@@ -92,7 +114,8 @@ const HelpDocument& help_document() {
                   "each analysed at its own frequency."},
                  {"",
                   "Only the first case of a run uses the answer; every later case of cases.txt runs "
-                  "as a sequence. The answers can come from a file: lfsim < answers.txt."},
+                  "as a sequence. The answers can come from a file (lfsim < answers.txt) or from the "
+                  "options --signal and --frequency."},
              }},
             {"Input files",
              {
@@ -135,9 +158,10 @@ const HelpDocument& help_document() {
                  {"dftv.txt", "the velocity sum handed to the analysis."},
                  {"dft_parameters.txt, dft_result.csv",
                   "the time base and the band spectrum 0..400 Hz: frequency, level, phase, power, "
-                  "real and imaginary part."},
+                  "real and imaginary part (see Spectrum columns)."},
                  {"dft_case_results.csv", "sequence cases: the same columns at each frequency 10..400 Hz."},
-                 {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels."},
+                 {"case_out.csv", "one row per case: its label and, for sequence cases, the 391 levels (the SPL "
+                                  "column)."},
                  {"debuglog.txt", "the diagnostic log."},
                  {"response_case<label>.csv",
                   "written by response: per frequency the SPL [dB], its phase and group delay, the "
@@ -149,6 +173,8 @@ const HelpDocument& help_document() {
                  {"response_summary.csv",
                   "one row per case: -3 dB points, peak, tuning, largest excursion and duct air speed, "
                   "and the largest voltage within xmax and pe."},
+                 {"last_run.txt",
+                  "the line \"lfsim run\" and the name of every file the last run wrote, one a line."},
                  {"response.svg, spectrum.svg, excursion.svg, velocity.svg",
                   "the charts written by plot: the levels of case_out.csv (with steady_out.csv dashed "
                   "when present), the band spectrum, and the last 100 ms of the displacements and "
@@ -158,6 +184,29 @@ const HelpDocument& help_document() {
                   "response_spl.svg, response_impedance.svg (magnitude and phase), "
                   "response_excursion.svg (with the xmax line), response_duct_velocity.svg (the fastest "
                   "duct of each case, with the 17 m/s line) and response_group_delay.svg."},
+                 {"",
+                  "A run writes every file to a temporary beside it (.NAME.lfsim-XXXXXX) and renames them "
+                  "into place when it ends. A refused answer, a missing input, a run larger than the free "
+                  "space of its file system, a file that cannot be written or an interrupt leaves the files "
+                  "of the previous run as they were. A name that is a named pipe, a symbolic link or a "
+                  "device is written in place. Above 1 GiB the run warns with its estimate."},
+             }},
+            {"Spectrum columns",
+             {
+                 {"", "Each row of dft_result.csv, dft_case_results.csv and steady_case_results.csv holds, "
+                      "for one frequency, the Fourier sum of the velocity sum, bin = Re + i*Im:"},
+                 {"frequency[Hz]", "the frequency of the bin."},
+                 {"SPL",
+                  "the level, 10*ln(0.6*|bin|^2 / 0.00002), with the natural logarithm: it is not in "
+                  "decibels. A difference of levels divided by 2.303 is one in decibels (0.115 is "
+                  "0.05 dB). case_out.csv and steady_out.csv hold this column."},
+                 {"phase",
+                  "atan(Im/Re) in degrees, folded into -90..90: a bin whose Re is negative reads 180 "
+                  "degrees off. The Re and Im columns give the full angle, atan2(Im, Re)."},
+                 {"Pa", "0.6*|bin|^2 = 0.6*(Re^2 + Im^2), the quantity SPL is the level of."},
+                 {"Re, Im",
+                  "the real and imaginary Fourier sums; a steady sine of amplitude A in the velocity "
+                  "sum gives |bin| = pi*A over the one-second window."},
              }},
             {"Environment",
              {
@@ -170,7 +219,29 @@ const HelpDocument& help_document() {
              {
                  {"0", "success."},
                  {"1", "an input file, an output file or an analysis failed; the message says which."},
-                 {"2", "the command line was not understood."},
+                 {"2",
+                  "the command line was not understood (an unknown option or command, a --signal or "
+                  "--frequency that does not fit, --stored-step with --exact-step)."},
+                 {"128+N",
+                  "ended by signal N (SIGINT, SIGTERM or SIGHUP): the temporaries are removed and the files "
+                  "of the previous run are unchanged."},
+             }},
+            {"Examples",
+             {
+                 {"lfsim -C enclosure --signal sine --frequency 60",
+                  "run the folder enclosure (which holds the three input files) under a 60 Hz sine, "
+                  "asking nothing; the same as printf '0\\n60\\n' | lfsim -C enclosure."},
+                 {"lfsim --signal sequence && lfsim plot",
+                  "the stepped-sine response 10..400 Hz of every case in the working folder, then its "
+                  "chart response.svg beside case_out.csv."},
+                 {"lfsim steady",
+                  "the exact steady state of the same cases in milliseconds, in steady_out.csv; lfsim "
+                  "plot then draws it dashed over the simulated response of case_out.csv."},
+                 {"lfsim < answers.txt",
+                  "the dialogue answered from a file: 3 for the sequence, or 0 and the frequency on the "
+                  "next line for a sine."},
+                 {"lfsim --stored-step --signal sequence",
+                  "the sequence levels as lfsim 0.1 computed them, to compare with results it stored."},
              }},
         },
     };

@@ -79,7 +79,8 @@ int run_convert_command(const CommandLine& line) {
     out.attach(STDOUT_FILENO, "standard output", true);
     Status result = open_inputs(run);
     if (result.ok()) result = convert_cases(run, out);
-    return command_status(run, result, out);
+    // The design files move into place together, or none of them when a record fails.
+    return finish_command(run, result, out, result.ok());
 }
 
 }  // namespace lfsim

@@ -1,23 +1,28 @@
 #include "input/case_record.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
+
+#include "io/number_format.hpp"
 
 namespace lfsim {
 
 namespace {
 
-std::string shortest(double v) {
-    char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return std::string(buf, end);
-}
+// The fields of one record, read into locals so that a faulty record changes nothing.
+struct Record {
+    int label = 0;
+    int count = 0;  // sub-chambers
+    MassVector V{}, A{}, L{};
+    int endmark = 0;
+};
 
-// Reads the fields of one record, naming the record and the field in every failure.
+// Reads the fields of one record, naming the record and the field in every failure; a hint,
+// when there is one, follows in parentheses.
 struct RecordReader {
     TextReader& in;
     int record_index;
+    std::string hint{};
     int label = 0;
     bool label_read = false;
     int field = 0;
@@ -27,30 +32,82 @@ struct RecordReader {
         if (label_read) w += " (case " + std::to_string(label) + ")";
         return w;
     }
-    Status fail(ReadError error, const std::string& found, const std::string& what, bool whole) const {
-        std::string prefix = where() + (error == ReadError::missing ? " is cut short: " : ": ");
-        return Status::fail(in.name(), prefix + "field " + std::to_string(field) + " (" + what + ") " +
-                                           describe(error, found, whole));
+    Status fail(const std::string& name, const std::string& problem, bool cut_short = false) const {
+        std::string what = where() + (cut_short ? " is cut short: " : ": ") + "field " + std::to_string(field) + " (" +
+                           name + ") " + problem;
+        if (!hint.empty()) what += " (" + hint + ")";
+        return Status::fail(in.name(), what);
     }
-    Status whole(int& target, const std::string& what) {
+    Status whole(int& target, const std::string& name) {
         ++field;
         Read<int> r = in.read_int();
-        if (!r.ok()) return fail(r.error, r.found, what, true);
+        if (!r.ok()) return fail(name, describe(r.error, r.found, true), r.error == ReadError::missing);
         target = r.value;
         return {};
     }
     // Volumes, areas and lengths divide or scale the model: only positive finite values fit.
-    Status size(double& target, const std::string& what) {
+    Status size(double& target, const std::string& name) {
         ++field;
         Read<double> r = in.read_real();
-        if (!r.ok()) return fail(r.error, r.found, what, false);
+        if (!r.ok()) return fail(name, describe(r.error, r.found, false), r.error == ReadError::missing);
         if (!(std::isfinite(r.value) && r.value > 0))
-            return Status::fail(in.name(), where() + ": field " + std::to_string(field) + " (" + what +
-                                               ") must be positive and finite (found " + shortest(r.value) + ")");
+            return fail(name, "must be positive and finite (found " + shortest_text(r.value) + ")");
         target = r.value;
         return {};
     }
+    Status read(Record& rec) {
+        LFSIM_TRY(whole(rec.label, "case label"));
+        label = rec.label;
+        label_read = true;
+        LFSIM_TRY(whole(rec.count, "number of sub-chambers"));
+        if (rec.count < 0 || rec.count > max_subchambers)
+            return fail("number of sub-chambers", "is " + std::to_string(rec.count) + "; it must be from 0 to " +
+                                                      std::to_string(max_subchambers));
+        const int masses = 2 * rec.count + 1;
+        for (int i = 0; i <= rec.count; ++i) LFSIM_TRY(size(rec.V[i], "volume of chamber " + std::to_string(i)));
+        for (int i = 1; i < masses; ++i) LFSIM_TRY(size(rec.A[i], "area of duct mass " + std::to_string(i)));
+        for (int i = 1; i < masses; ++i) LFSIM_TRY(size(rec.L[i], "length of duct " + std::to_string(i)));
+        return whole(rec.endmark, "end mark");
+    }
 };
+
+// A record with end mark 0 ends the run, and nothing after it would ever be read. It is read here
+// with the same grammar, to say how many records the run leaves out: every whole record up to
+// the first text that does not read as one.
+void warn_ignored_rest(RunFiles& run, int record_index, int label) {
+    TextReader& in = run.cases;
+    if (in.at_end()) return;
+    constexpr int labels_shown = 5;
+    int records = 0;
+    int rest_line = 0;  // where the text that is not a record starts, if there is any
+    std::string labels;
+    while (!in.at_end()) {
+        const int line = in.line();
+        RecordReader r{in, 0};
+        Record rec;
+        if (!r.read(rec).ok()) {
+            rest_line = line;
+            break;
+        }
+        ++records;
+        if (records <= labels_shown) labels += (records > 1 ? ", " : "") + std::to_string(rec.label);
+        else if (records == labels_shown + 1) labels += ", ...";
+    }
+    const std::string record = "record " + std::to_string(record_index);
+    std::string what = record + " (case " + std::to_string(label) + ") has end mark 0, so the run ends with it; ";
+    if (records == 0) {
+        what += "the text after it, from line " + std::to_string(rest_line) +
+                ", is ignored (it does not read as a record)";
+    } else {
+        what += records == 1
+                    ? "the record after it (case " + labels + ") is ignored"
+                    : "the " + std::to_string(records) + " records after it (cases " + labels + ") are ignored";
+        if (rest_line > 0)
+            what += ", and so is the text from line " + std::to_string(rest_line) + ", which does not read as a record";
+        what += "; give " + record + " a non-zero end mark to run " + (records == 1 ? "it" : "them");
+    }
+    run.warn(in.name(), what);
+}
 
 void write_case_log(const ModelState& s, TextSink& log) {
     log.put("Number of subchambers(n) :\n\t%d\n", {s.n});
@@ -69,6 +126,9 @@ void write_case_log(const ModelState& s, TextSink& log) {
 Status read_case(ModelState& s, RunFiles& run, int record_index, bool& record_read) {
     TextReader& in = run.cases;
     record_read = false;
+    // The previous record's end mark is the value read last, so its line is known until the
+    // white space after it is skipped.
+    const int previous_end_line = in.line_of_last_value();
     if (in.at_end()) {
         if (record_index == 1) return Status::fail(in.name(), "holds no case record");
         // The previous record promised another one; the file says otherwise.
@@ -78,32 +138,27 @@ Status read_case(ModelState& s, RunFiles& run, int record_index, bool& record_re
         return {};
     }
 
-    // Read the whole record into locals first, so that a faulty record changes nothing.
     RecordReader r{in, record_index};
-    int label = 0, count = 0, endmark = 0;
-    LFSIM_TRY(r.whole(label, "case label"));
-    r.label = label;
-    r.label_read = true;
-    LFSIM_TRY(r.whole(count, "number of sub-chambers"));
-    if (count < 0 || count > max_subchambers)
-        return Status::fail(in.name(), r.where() + ": field 2 (number of sub-chambers) is " + std::to_string(count) +
-                                           "; it must be from 0 to " + std::to_string(max_subchambers));
-    int masses = 2 * count + 1;
-    MassVector V{}, A{}, L{};
-    for (int i = 0; i <= count; ++i) LFSIM_TRY(r.size(V[i], "volume of chamber " + std::to_string(i)));
-    for (int i = 1; i < masses; ++i) LFSIM_TRY(r.size(A[i], "area of duct mass " + std::to_string(i)));
-    for (int i = 1; i < masses; ++i) LFSIM_TRY(r.size(L[i], "length of duct " + std::to_string(i)));
-    LFSIM_TRY(r.whole(endmark, "end mark"));
+    // A forgotten end mark makes the previous record take this one's label as its end mark, and
+    // every field of this one is then read one place late.
+    if (record_index > 1) {
+        const std::string mark = std::to_string(s.endmark);
+        r.hint = "record " + std::to_string(record_index - 1) + " ended at line " + std::to_string(previous_end_line) +
+                 " with end mark " + mark + "; if its end mark is missing, " + mark + " is the label of this record";
+    }
+    Record rec;
+    LFSIM_TRY(r.read(rec));
+    if (rec.endmark == 0) warn_ignored_rest(run, record_index, rec.label);
 
     record_read = true;
-    s.case_number = label;
+    s.case_number = rec.label;
     run.case_out.put("case%d,", {s.case_number});
-    s.n = count;
-    s.ND = masses;
-    for (int i = 0; i <= s.n; ++i) s.V[i] = V[i];
-    for (int i = 1; i < s.ND; ++i) s.A[i] = A[i];
-    for (int i = 1; i < s.ND; ++i) s.L[i] = L[i];
-    s.endmark = endmark;
+    s.n = rec.count;
+    s.ND = 2 * rec.count + 1;
+    for (int i = 0; i <= s.n; ++i) s.V[i] = rec.V[i];
+    for (int i = 1; i < s.ND; ++i) s.A[i] = rec.A[i];
+    for (int i = 1; i < s.ND; ++i) s.L[i] = rec.L[i];
+    s.endmark = rec.endmark;
 
     s.C[0] = s.f0 * two_pi * s.m0 * 0.001 / s.Qm;
     s.dia[0] = 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "io/number_format.hpp"
+
 namespace lfsim {
 
 namespace {
@@ -31,64 +33,85 @@ Status read_driver(ModelState& s, RunFiles& run) {
     return {};
 }
 
-// Reads the seven option values. Reading stops at the first value that cannot be read, which
-// leaves it and the later ones at their previous contents; the normalisation then gives them
-// their defaults. That is intended, but the user is told.
-void read_options(ModelState& s, RunFiles& run) {
-    static const char* const names[] = {"resolution bit", "Cp/Cv",    "force amplitude", "duct damping",
-                                        "vector-sum option", "sweep rate", "debug level"};
-    TextReader& in = run.analysis;
-    int stopped_at = 0;  // 1-based index of the first value not read, 0 when all were read
-    ReadError error = ReadError::none;
-    std::string found;
-    bool whole = false;
-    for (int index = 1; index <= 7 && stopped_at == 0; ++index) {
-        bool is_int = index == 1 || index == 5 || index == 7;
-        if (is_int) {
-            Read<int> r = in.read_int();
-            if (r.ok()) {
-                int* target = index == 1 ? &s.bit : index == 5 ? &s.vvso : &s.debuglevel;
-                *target = r.value;
-                continue;
-            }
-            error = r.error, found = r.found, whole = true;
-        } else {
-            Read<double> r = in.read_real();
-            if (r.ok()) {
-                double* target = index == 2 ? &s.HCR : index == 3 ? &s.b : index == 4 ? &s.cd : &s.sweep_rate;
-                *target = r.value;
-                continue;
-            }
-            error = r.error, found = r.found, whole = false;
-        }
-        stopped_at = index;
-    }
-    // A file of six values is the short layout: the debug level simply defaults to 0.
-    if (stopped_at == 0 || (stopped_at == 7 && error == ReadError::missing)) return;
-    std::string what = "value " + std::to_string(stopped_at) + " (" + names[stopped_at - 1] + ") " +
-                       describe(error, found, whole) + "; reading stopped there, so ";
-    for (int index = stopped_at; index <= 7; ++index) {
-        what += names[index - 1];
-        what += index < 7 ? ", " : " ";
-    }
-    what += stopped_at == 7 ? "takes its default" : "take their defaults";
-    run.warn(in.name(), what);
+// The seven values of the analysis-option file in their order, each a whole number or a real
+// of the model state, with the advice given when the file holds something else in its place.
+struct OptionValue {
+    const char* name;
+    int ModelState::*whole;
+    double ModelState::*real;
+    const char* use;
+};
+constexpr int option_count = 7;
+const OptionValue option_values[option_count] = {
+    {"resolution bit", &ModelState::bit, nullptr, "use a whole number from 0 to 10"},
+    {"Cp/Cv", nullptr, &ModelState::HCR, "use 1.4 (adiabatic) or 1 (isothermal)"},
+    {"force amplitude", nullptr, &ModelState::b, "use the amplitude in newtons, such as 1"},
+    {"duct damping", nullptr, &ModelState::cd, "use a number such as 1"},
+    {"vector-sum option", &ModelState::vvso, nullptr, "use 0 (every mass) or 1 (internal duct masses left out)"},
+    {"sweep rate", nullptr, &ModelState::sweep_rate, "use a number such as 100 (a 1 s sweep)"},
+    {"debug level", &ModelState::debuglevel, nullptr, "use 0, 1 or 2"},
+};
+
+std::string option_label(int index) {
+    return "value " + std::to_string(index) + " (" + option_values[index - 1].name + ")";
 }
 
-}  // namespace
+std::string option_text(const ModelState& s, int index) {
+    const OptionValue& v = option_values[index - 1];
+    return v.whole ? std::to_string(s.*v.whole) : shortest_text(s.*v.real);
+}
 
-Status read_analysis_options(ModelState& s, RunFiles& run) {
-    read_options(s, run);
+// A decimal comma ("1,4") is the likeliest slip in a real: the advice then shows the number
+// with a point.
+std::string option_advice(int index, const std::string& found) {
+    const OptionValue& v = option_values[index - 1];
+    size_t comma = found.find(',');
+    if (!v.whole && comma != std::string::npos && found.find(',', comma + 1) == std::string::npos) {
+        std::string pointed = found;
+        pointed[comma] = '.';
+        if (TextReader("", pointed).read_real().ok()) return "write " + pointed + ", with a decimal point";
+    }
+    return v.use;
+}
+
+// Reads the option values as far as the file goes and counts them. A value that is there but is
+// not a number in its whole token is an error: read as far as it goes, as a plain scanf would
+// ("9O" as 9, "1,4" as 1), it would give another model without a word.
+Status read_options(ModelState& s, TextReader& in, int& count) {
+    count = 0;
+    for (int index = 1; index <= option_count; ++index) {
+        const OptionValue& v = option_values[index - 1];
+        ReadError error = ReadError::none;
+        std::string found;
+        if (v.whole) {
+            Read<int> r = in.read_int();
+            if (r.ok()) s.*v.whole = r.value;
+            error = r.error, found = r.found;
+        } else {
+            Read<double> r = in.read_real();
+            if (r.ok()) s.*v.real = r.value;
+            error = r.error, found = r.found;
+        }
+        if (error == ReadError::missing) return {};
+        if (error != ReadError::none)
+            return Status::fail(in.name(), option_label(index) + " " + describe(error, found, v.whole != nullptr) +
+                                               "; " + option_advice(index, found));
+        ++count;
+    }
+    return {};
+}
+
+// A negative bit divides the time step by zero, a negative sweep rate runs time backwards, and
+// nan or an infinity passes every normalisation but makes the force, the damping or the
+// sweep's time base meaningless.
+Status check_options(const ModelState& s, const std::string& file) {
     if (s.bit < 0)
-        return Status::fail(run.analysis.name(),
-                            "value 1 (resolution bit) is negative (" + std::to_string(s.bit) + "); use 0 to 10");
+        return Status::fail(file, "value 1 (resolution bit) is negative (" + std::to_string(s.bit) + "); use 0 to 10");
     if (s.sweep_rate < 0) {
         std::string text;
         append_fixed6(text, s.sweep_rate);
-        return Status::fail(run.analysis.name(), "value 6 (sweep rate) is negative (" + text + ")");
+        return Status::fail(file, "value 6 (sweep rate) is negative (" + text + ")");
     }
-    // nan or an infinity passes every normalisation but makes the force, the damping or the
-    // sweep's time base meaningless.
     const struct {
         double value;
         const char* label;
@@ -99,21 +122,79 @@ Status read_analysis_options(ModelState& s, RunFiles& run) {
         if (!std::isfinite(r.value)) {
             std::string text;
             append_fixed6(text, r.value);
-            return Status::fail(run.analysis.name(), std::string(r.label) + " must be finite (found " + text + ")");
+            return Status::fail(file, std::string(r.label) + " must be finite (found " + text + ")");
         }
+    return {};
+}
 
-    if (s.bit > 10) s.bit = 10;
-    if (s.HCR != 1) s.HCR = 1.4;  // anything but the isothermal 1 is taken as air's adiabatic 1.4
-    if (s.b == 0) s.b = 1;
+// The normalisations of the options. Each one that changes a value the file held is told with
+// the value found and the one used; the defaults of a short file are told together below.
+void normalise_options(ModelState& s, RunFiles& run, int count) {
+    auto tell = [&](int index, const std::string& why, const char* used) {
+        if (index <= count)
+            run.warn(run.analysis.name(), option_label(index) + " " + option_text(s, index) + " " + why + "; " + used +
+                                              " is used");
+    };
+    if (s.bit > 10) {
+        tell(1, "is above 10", "10");
+        s.bit = 10;
+    }
+    // Anything but the isothermal 1 is taken as air's adiabatic 1.4.
+    if (s.HCR != 1 && s.HCR != 1.4) tell(2, "is neither 1 (isothermal) nor 1.4 (adiabatic)", "1.4");
+    if (s.HCR != 1) s.HCR = 1.4;
+    if (s.b == 0) {
+        tell(3, "drives nothing", "1");
+        s.b = 1;
+    }
+    if (s.vvso != 0 && s.vvso != 1) tell(5, "is neither 0 nor 1", "1");
     if (s.vvso != 0) s.vvso = 1;
-    if (s.sweep_rate == 0) s.sweep_rate = 100;
+    if (s.sweep_rate == 0) {
+        tell(6, "gives a sweep without end", "100");
+        s.sweep_rate = 100;
+    }
     s.division = static_cast<int>(std::pow(2.0, s.bit));
+    // Every level above 2 is the verbose level; not told, as it changes nothing but the log.
     if (s.debuglevel > 2) s.debuglevel = 2;
+}
+
+// A file of six values is the short layout: the debug level stays 0 without a word. Any shorter
+// file, or one with more than seven values, is told.
+void warn_length(const ModelState& s, RunFiles& run, int count) {
+    TextReader& in = run.analysis;
+    if (count == option_count) {
+        if (!in.at_end())
+            run.warn(in.name(), "holds more than seven values: the text from line " + std::to_string(in.line()) +
+                                    " on is ignored");
+        return;
+    }
+    if (count == option_count - 1) return;
+    std::string what = count == 0
+                           ? "holds no values, so every value takes its default: "
+                           : "ends after " + option_label(count) + ", so the values after it take their defaults: ";
+    for (int index = count + 1; index <= option_count; ++index) {
+        what += option_values[index - 1].name;
+        what += " " + option_text(s, index);
+        if (index < option_count) what += ", ";
+    }
+    run.warn(in.name(), what);
+}
+
+}  // namespace
+
+Status read_analysis_options(ModelState& s, RunFiles& run) {
+    int count = 0;
+    LFSIM_TRY(read_options(s, run.analysis, count));
+    LFSIM_TRY(check_options(s, run.analysis.name()));
+    normalise_options(s, run, count);
+    warn_length(s, run, count);
     return {};
 }
 
 Status read_parameters(ModelState& s, RunFiles& run) {
     LFSIM_TRY(read_driver(s, run));
+    // Both files are read and checked before anything is written: a fault in either leaves the log
+    // as empty as the other.
+    LFSIM_TRY(read_analysis_options(s, run));
 
     TextSink& log = run.debuglog;
     log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");
@@ -134,8 +215,6 @@ Status read_parameters(ModelState& s, RunFiles& run) {
     log.put("\tm0\t%f[kg]\n", {s.M[0]});
     log.put("\tL0\t%f[m]\n", {s.L[0]});
     log.put("\tr0\t%f[-]\n\n", {s.R[0]});
-
-    LFSIM_TRY(read_analysis_options(s, run));
 
     log.write("DEBUG LEVEL\n\n");
     log.put("DEBUG LEVEL:\t%d\n", {s.debuglevel});

@@ -17,20 +17,22 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 int edit_distance(std::string_view a, std::string_view b) {
-    // One row of the dynamic programme at a time: row[j] is the distance of a's prefix so far
-    // to b's first j letters.
-    std::vector<int> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+    // Optimal string alignment: insertions, deletions, substitutions and swaps of two
+    // neighbouring letters each count 1, so "stedy" is 1 from "steady" and "plto" 1 from "plot".
+    // Three rows of the dynamic programme: the swap looks two letters back.
+    std::vector<int> before(b.size() + 1), above(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) above[j] = static_cast<int>(j);
     for (size_t i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
         row[0] = static_cast<int>(i);
         for (size_t j = 1; j <= b.size(); ++j) {
-            int above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
+            row[j] = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], before[j - 2] + 1);
         }
+        std::swap(before, above);
+        std::swap(above, row);
     }
-    return row[b.size()];
+    return above[b.size()];
 }
 
 std::string_view nearest_name(std::string_view word, const std::vector<std::string_view>& names) {
@@ -45,6 +47,18 @@ std::string_view nearest_name(std::string_view word, const std::vector<std::stri
             best_folded = d;
             best_exact = e;
         }
+    }
+    return best;
+}
+
+std::string_view nearest_slip(std::string_view word, const std::vector<std::string_view>& names) {
+    std::string_view best;
+    int best_distance = 0;
+    for (std::string_view name : names) {
+        const int d = edit_distance(word, name);
+        // A slip of a letter or two, not a different word: at most a third of the name's letters.
+        if (d > std::max(1, static_cast<int>(name.size() / 3))) continue;
+        if (best.empty() || d < best_distance) best = name, best_distance = d;
     }
     return best;
 }

@@ -129,6 +129,11 @@ std::string fixed_text(double v, int decimals) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
 }
 
+std::string shortest_text(double v) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 void append_fixed(std::string& out, double v, int decimals) { out += fixed_text(v, decimals); }
 
 void append_significant(std::string& out, double v, int digits) {

@@ -20,6 +20,9 @@ void append_int(std::string& out, int v);
 
 // Fixed-point text with the given number of decimals (at most 16), as "%.*f" writes it; for messages.
 std::string fixed_text(double v, int decimals);
+// The shortest text that reads back as v ("1.3", "100", "1e-300", "nan"); for messages that
+// quote a value as the user would have written it.
+std::string shortest_text(double v);
 // The same appended to out, and the text "%.*g" writes (digits significant digits, 1 to 17):
 // the designer's tables and their console lines.
 void append_fixed(std::string& out, double v, int decimals);

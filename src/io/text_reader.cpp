@@ -39,6 +39,9 @@ TextReader::TextReader(std::string name, std::string text) : name_(std::move(nam
 
 TextReader::TextReader(std::string name, std::FILE* stream) : name_(std::move(name)), stream_(stream) {}
 
+TextReader::TextReader(std::string name, std::string first, std::FILE* stream)
+    : name_(std::move(name)), text_(std::move(first)), stream_(stream) {}
+
 bool TextReader::refill() {
     if (!stream_) return false;
     // Keep only what is not yet read, then append one more line.

@@ -32,6 +32,8 @@ public:
     TextReader(std::string name, std::string text);
     // Reads from a stream line by line, only as far as the values asked for (the console).
     TextReader(std::string name, std::FILE* stream);
+    // Reads the text first and then, once it is used up, the stream.
+    TextReader(std::string name, std::string first, std::FILE* stream);
 
     const std::string& name() const { return name_; }
 
@@ -41,6 +43,8 @@ public:
     bool at_end();
     // Line (from 1) at which the next token starts.
     int line();
+    // Line (from 1) of the value read last, as long as nothing has been read or skipped since.
+    int line_of_last_value() const { return line_; }
 
 private:
     bool skip_space();  // false at the end of the input

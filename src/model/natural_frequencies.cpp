@@ -2,6 +2,7 @@
 
 #include <Eigen/Eigenvalues>
 #include <cmath>
+#include <limits>
 
 namespace lfsim {
 
@@ -15,9 +16,15 @@ std::vector<double> natural_angular_frequencies(const ModelState& s) {
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(A, Eigen::EigenvaluesOnly);
     std::vector<double> omega;
     if (solver.info() != Eigen::Success) return omega;
+    // The eigenvalues carry a rounding error of a few machine epsilons times the largest one; a
+    // mode below that meets no stiffness at all (air that drifts along a free flow path, through
+    // the ducts of two sub-chambers, compresses no chamber) and its frequency is 0, not the
+    // micro-hertz the rounding leaves.
+    const double largest = solver.eigenvalues().cwiseAbs().maxCoeff();
+    const double rounding = 64.0 * nd * std::numeric_limits<double>::epsilon() * largest;
     for (int i = 0; i < nd; ++i) {
         double lambda = solver.eigenvalues()[i];
-        omega.push_back(lambda > 0 ? std::sqrt(lambda) : 0.0);
+        omega.push_back(lambda > rounding ? std::sqrt(lambda) : 0.0);
     }
     return omega;
 }

@@ -103,6 +103,7 @@ struct ResponseRun {
     void respond_or_report(ResponseCase& c, const ResponseModel& model, const DriverParameters& driver,
                            const Drive& drive) {
         Status st = respond(c, model, driver, drive);
+        ++run.cases_completed;
         if (!st.ok()) {
             run.error(st.failure());
             run.analysis_failed = true;
@@ -209,7 +210,11 @@ int run_response_command(const CommandLine& line) {
         if (result.ok()) result = read_drive_file(run, drive);
         if (result.ok()) result = r.all_cases(drive);
     }
-    return command_status(run, result, out);
+    Status closed = run.close_output(r.summary);  // still open when a case stopped the command
+    if (result.ok() && !closed.ok()) result = closed;
+    // As with a run: the files move into place once a case has its results, and a command that
+    // stops before that leaves the earlier ones as they were.
+    return finish_command(run, result, out, result.ok() || run.cases_completed > 0);
 }
 
 }  // namespace lfsim

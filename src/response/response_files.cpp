@@ -193,6 +193,7 @@ void write_driver_parameters(TextSink& out, const DriverParameters& d, const std
         double value;
         const char* unit;
         const char* meaning;
+        int decimals = -1;  // fixed decimals, or -1 for four significant digits
     };
     const Row rows[] = {
         {"fs", m.fs, "Hz", "resonance in free air"},
@@ -208,13 +209,13 @@ void write_driver_parameters(TextSink& out, const DriverParameters& d, const std
         {"Qes", d.Qes, "", "electrical Q"},
         {"Qts", d.Qts, "", "total Q"},
         {"eta0", d.eta0 * 100, "%", "reference efficiency, half space"},
-        {"sensitivity", d.sensitivity_db, "dB", "SPL at 1 m, half space, for 1 W into Re"},
+        {"sensitivity", d.sensitivity_db, "dB", "SPL at 1 m, half space, for 1 W into Re", 2},
     };
     std::string text = heading + ":\n";
     for (const Row& r : rows) {
         std::string line = "  " + std::string(r.name);
         line.resize(14, ' ');
-        std::string value = std::string(r.name) == "sensitivity" ? fixed_text(r.value, 2) : short_text(r.value);
+        std::string value = r.decimals >= 0 ? fixed_text(r.value, r.decimals) : short_text(r.value);
         if (*r.unit) value += std::string(" ") + r.unit;
         line += value;
         // Pad by letters, not bytes: the units hold a few two-byte letters.
@@ -248,8 +249,14 @@ std::vector<std::string> limit_warnings(const ResponseCase& c, const Drive& driv
     std::vector<std::string> w;
     const std::string at = c.subject + ": at " + short_text(drive.voltage) + " V ";
     auto span = [](const Exceedance& e) {
-        return e.first_hz == e.last_hz ? "at " + short_text(e.first_hz) + " Hz"
-                                       : "between " + short_text(e.first_hz) + " and " + short_text(e.last_hz) + " Hz";
+        std::string text;
+        for (const Exceedance::Stretch& s : e.stretches) {
+            if (!text.empty()) text += " and ";
+            text += s.first_hz == s.last_hz
+                        ? "at " + short_text(s.first_hz) + " Hz"
+                        : "between " + short_text(s.first_hz) + " and " + short_text(s.last_hz) + " Hz";
+        }
+        return text;
     };
     if (c.summary.over_xmax) {
         const Exceedance& e = *c.summary.over_xmax;

@@ -20,15 +20,21 @@ int next_peak(const std::vector<double>& y, int from) {
     return -1;
 }
 
-// The stretch where values[k] exceeds limit, or none.
+// Where values[k] exceeds limit, or none.
 std::optional<Exceedance> exceedance(const std::vector<ResponsePoint>& points, const std::vector<double>& values,
                                      double limit, const std::string& what) {
     std::optional<Exceedance> e;
+    bool over_before = false;
     for (size_t k = 0; k < points.size(); ++k) {
-        if (!(values[k] > limit)) continue;
-        if (!e) e = Exceedance{what, points[k].frequency, points[k].frequency, values[k], points[k].frequency};
-        e->last_hz = points[k].frequency;
-        if (values[k] > e->worst) e->worst = values[k], e->worst_hz = points[k].frequency;
+        const bool over = values[k] > limit;
+        const double f = points[k].frequency;
+        if (over) {
+            if (!e) e = Exceedance{what, {}, values[k], f};
+            if (!over_before) e->stretches.push_back({f, f});
+            e->stretches.back().last_hz = f;
+            if (values[k] > e->worst) e->worst = values[k], e->worst_hz = f;
+        }
+        over_before = over;
     }
     return e;
 }

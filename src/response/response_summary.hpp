@@ -11,12 +11,15 @@
 
 namespace lfsim {
 
-// A stretch of the frequency range where a limit is exceeded: from the first to the last
-// frequency over it, and the worst value and where.
+// Where in the frequency range a limit is exceeded: every run of frequencies over it (its first
+// and last), and the worst value and where.
 struct Exceedance {
+    struct Stretch {
+        double first_hz = 0;
+        double last_hz = 0;
+    };
     std::string what;  // "the excursion", or the duct's name
-    double first_hz = 0;
-    double last_hz = 0;
+    std::vector<Stretch> stretches;
     double worst = 0;
     double worst_hz = 0;
 };

@@ -13,12 +13,14 @@ Status run_sequence(ModelState& s, RunFiles& run) {
     run.console.put("PROCESSING ABOVE CASE\t%d\n\n", {s.case_number});
     run.console.write("******************************************\n");
     ProgressReport report(run.progress, "sequence", s.fsmax - s.fsmin + 1LL);
-    // Each analysis leaves the six-decimal step read back in delta; Q, MP and MM keep this one.
+    // Each analysis leaves the six-decimal step read back in delta, while Q, MP and MM are built
+    // with this one: stepping with the read-back value would drive the model slightly sharp or
+    // flat of the analysed frequency, unless the stored step is asked for.
     const double built_delta = s.delta;
     for (s.fseq = s.fsmin; s.fseq <= s.fsmax; s.fseq = s.fseq + 1) {
         report.advance(s.fseq - s.fsmin);
         s.F = s.fseq;
-        if (run.settings.exact_step) s.delta = built_delta;
+        if (!run.settings.stored_step) s.delta = built_delta;
         LFSIM_TRY(recursion(s, run));
         warn_once_if_not_finite(s, run);
         SeriesInput dft_input;

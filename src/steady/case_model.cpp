@@ -21,9 +21,15 @@ void discard_case_tables(RunFiles& run) {
     run.dft_seqoutput.open_in_memory("dft_case_results.csv");
 }
 
-int command_status(RunFiles& run, Status result, TextSink& out) {
+int finish_command(RunFiles& run, Status result, TextSink& out, bool place, const std::optional<RunRecord>& record) {
     Status flushed = out.flush();
     if (result.ok() && !flushed.ok()) result = flushed;
+    if (place && !run.output_failed) {
+        Status placed = run.commit_outputs(record);
+        if (result.ok() && !placed.ok()) result = placed;
+    } else {
+        run.discard_outputs();
+    }
     if (!result.ok()) {
         run.error(result.failure());
         return 1;

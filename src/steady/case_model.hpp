@@ -18,9 +18,12 @@ void frequency_domain_run(RunFiles& run, const std::string& folder);
 // memory too.
 void discard_case_tables(RunFiles& run);
 
-// The exit status of a frequency-domain command: standard output flushed, a failure reported, and
-// 1 as well when a case could not be analysed.
-int command_status(RunFiles& run, Status result, TextSink& out);
+// The end of a frequency-domain command: standard output flushed; its outputs put in place when
+// place is true and none failed (with the record of the folder's last run, when given), dropped
+// otherwise; a failure reported. The exit status is 1 on a failure or on a case that could not
+// be analysed.
+int finish_command(RunFiles& run, Status result, TextSink& out, bool place,
+                   const std::optional<RunRecord>& record = std::nullopt);
 
 // Reads the next record and builds its model as the run builds a sequence case: the record, the
 // sequence's time base (no console question), the mass and damping vectors and the matrices.

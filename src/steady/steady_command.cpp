@@ -2,6 +2,8 @@
 // tables that overlay the simulated ones column for column.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/commands.hpp"
 #include "app/run.hpp"
 #include "design/design_inputs.hpp"
@@ -15,12 +17,25 @@ namespace lfsim {
 
 namespace {
 
-// subject names the case: "case 3", or the design file.
-void report_natural_frequencies(const ModelState& s, const std::string& subject, TextSink& out) {
+// subject names the case: "case 3", or the design file; path says how air flows with no spring.
+void report_natural_frequencies(const ModelState& s, const std::string& subject, const char* path, TextSink& out) {
     std::vector<double> omega = natural_angular_frequencies(s);
     out.write(subject + ": natural frequencies of the undamped model [Hz]:");
     for (double w : omega) out.put(" %f", {w / two_pi});
     out.write("\n");
+    // Air that flows in through the ducts of one sub-chamber and out through those of another
+    // leaves every chamber as full as it was: no spring acts on that motion.
+    const long free_paths = std::count(omega.begin(), omega.end(), 0.0);
+    if (free_paths == 1) out.write(subject + ": 0 Hz is no resonance but a free flow path");
+    if (free_paths > 1)
+        out.put(subject + ": the %d values of 0 Hz are no resonances but free flow paths",
+                {static_cast<int>(free_paths)});
+    if (free_paths > 0) {
+        out.write(": air can flow ");
+        out.write(path);
+        out.write(" without compressing any chamber; what flows in flows out, so it radiates nothing and the response"
+                  " does not show it\n");
+    }
     double omega_max = omega.empty() ? 0.0 : omega.back();
     // The explicit central-difference step is stable while delta*omega_max < 2.
     double courant = s.delta * omega_max;
@@ -30,6 +45,9 @@ void report_natural_frequencies(const ModelState& s, const std::string& subject,
     out.put("the sequence step 1/%d s gives delta*omega_max = %f", {s.n_rows, courant});
     out.write(courant < 2 ? " (stable below 2)\n" : ", not below 2: the simulation is unstable at this resolution bit\n");
 }
+
+const char* const case_free_path =
+    "in through the ducts of one sub-chamber, across the main chamber and out through those of another";
 
 // The 391 steady levels of a built model: its row of the case table and its block of the
 // sequence results, whose head lines the caller wrote.
@@ -50,7 +68,7 @@ void closing_line(TextSink& out, int cases, const char* one, const char* many) {
 
 // A design is one case labelled by its file name: "vented.toml," in the case table and
 // "case,vented.toml" over its sequence results.
-Status steady_designs(RunFiles& run, const std::vector<DesignCase>& designs, TextSink& out) {
+Status steady_designs(RunFiles& run, const std::vector<DesignCase>& designs, TextSink& out, int& cases) {
     write_case_table_head(run.case_out);
     for (const DesignCase& d : designs) {
         const std::string file = d.path.substr(d.path.find_last_of('/') + 1);
@@ -58,29 +76,29 @@ Status steady_designs(RunFiles& run, const std::vector<DesignCase>& designs, Tex
         run.case_out.write(file + ",");
         run.dft_seqoutput.write("case," + file + "\nfrequency[Hz],SPL,phase,Pa,Re,Im\n");
         steady_levels(s, run);
-        report_natural_frequencies(s, d.path, out);
+        report_natural_frequencies(s, d.path, "around a loop of its ducts", out);
+        ++cases;
     }
-    closing_line(out, static_cast<int>(designs.size()), "design", "designs");
+    closing_line(out, cases, "design", "designs");
     return {};
 }
 
 // The run's own stages fill the case labels and the head lines of both tables, so the steady
 // tables have the layout of "case_out.csv" and "dft_case_results.csv" by construction.
-Status steady_cases(RunFiles& run, TextSink& out) {
+Status steady_cases(RunFiles& run, TextSink& out, int& cases) {
     write_case_table_head(run.case_out);
     ModelState s;
     LFSIM_TRY(read_parameters(s, run));
-    int cases = 0;
     for (int record = 1;; ++record) {
         bool record_read = false;
         // The sequence's time base gives the step its simulations use.
         LFSIM_TRY(build_case_model(s, run, record, record_read));
         if (!record_read) break;
-        ++cases;
         // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
         if (s.vvso != 0) s.vvso = s.n;
         steady_levels(s, run);
-        report_natural_frequencies(s, "case " + std::to_string(s.case_number), out);
+        report_natural_frequencies(s, "case " + std::to_string(s.case_number), case_free_path, out);
+        ++cases;
         if (s.endmark == 0) break;
     }
     closing_line(out, cases, "case", "cases");
@@ -98,13 +116,22 @@ int run_steady_command(const CommandLine& line) {
     std::vector<DesignCase> designs;
     // Every design is read and checked before anything is written; each fault is reported.
     if (!line.designs.empty() && !load_designs(run, line.designs, designs).ok()) return 1;
+    const std::vector<std::string> tables = {"steady_out.csv", "steady_case_results.csv"};
+    int cases = 0;
     Status result = line.designs.empty() ? open_inputs(run) : Status{};
-    if (result.ok()) result = run.open_output(run.case_out, "steady_out.csv");
-    if (result.ok()) result = run.open_output(run.dft_seqoutput, "steady_case_results.csv");
-    if (result.ok()) result = line.designs.empty() ? steady_cases(run, out) : steady_designs(run, designs, out);
+    if (result.ok()) result = run.open_output(run.case_out, tables[0]);
+    if (result.ok()) result = run.open_output(run.dft_seqoutput, tables[1]);
+    if (result.ok())
+        result = line.designs.empty() ? steady_cases(run, out, cases) : steady_designs(run, designs, out, cases);
     for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput)})
         if (result.ok() && !closed.ok()) result = closed;
-    return command_status(run, result, out);
+    // As with a run, the tables replace the earlier ones only when they hold cases; the record
+    // of the folder's last run, when there is one, then lists them too.
+    std::optional<RunRecord> record;
+    std::string text;
+    if (run.read_input(run_record_file, text).ok()) record = parse_run_record(text);
+    if (record) record = record->with(tables);
+    return finish_command(run, result, out, cases > 0, record);
 }
 
 }  // namespace lfsim
