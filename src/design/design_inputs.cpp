@@ -40,11 +40,12 @@ std::string design_label(const std::string& path) {
     return name;
 }
 
-Status load_designs(RunFiles& run, const std::vector<std::string>& paths, std::vector<DesignCase>& designs) {
+std::vector<Failure> load_designs(RunFiles& run, const std::vector<std::string>& paths,
+                                  std::vector<DesignCase>& designs) {
     designs.clear();
     double damping = 0;
-    LFSIM_TRY(default_damping(run, damping));
-    Status result;
+    if (Status st = default_damping(run, damping); !st.ok()) return {st.failure()};
+    std::vector<Failure> faults;
     for (size_t i = 0; i < paths.size(); ++i) {
         DesignCase c;
         c.position = static_cast<int>(i) + 1;
@@ -54,14 +55,13 @@ Status load_designs(RunFiles& run, const std::vector<std::string>& paths, std::v
         Status read = run.read_input(c.path, text);
         if (read.ok()) read = read_design(text, c.path, damping, c.design);
         if (!read.ok()) {
-            run.error(read.failure());
-            result = read;
+            faults.push_back(read.failure());
             continue;
         }
         c.model = network_model(c.design);
         designs.push_back(std::move(c));
     }
-    return result;
+    return faults;
 }
 
 std::vector<std::string> design_lines(const Design& d) {

@@ -23,9 +23,10 @@ struct DesignCase {
 std::string design_label(const std::string& path);
 
 // Reads every design file, relative to run.folder. A duct without damping takes the duct damping
-// of the folder's analysis_option.txt when there is one, else 0. Every file that cannot be read
-// is reported through run.error; the status is then the failure of the last such file.
-Status load_designs(RunFiles& run, const std::vector<std::string>& paths, std::vector<DesignCase>& designs);
+// of the folder's analysis_option.txt when there is one, else 0. Returns what was wrong, one
+// failure for each file that cannot be read (or for analysis_option.txt); empty when all were read.
+std::vector<Failure> load_designs(RunFiles& run, const std::vector<std::string>& paths,
+                                  std::vector<DesignCase>& designs);
 
 // A one-line account of the network for the comments of the exchange files.
 std::vector<std::string> design_lines(const Design& design);

@@ -142,10 +142,9 @@ void plot_designs(PlotRun& run, const CommandLine& line) {
     RunFiles files;
     frequency_domain_run(files, line.directory);
     std::vector<DesignCase> designs;
-    if (!load_designs(files, line.designs, designs).ok()) {
-        run.failed = true;
-        return;
-    }
+    const std::vector<Failure> faults = load_designs(files, line.designs, designs);
+    for (const Failure& f : faults) run.fail(f);
+    if (!faults.empty()) return;
     const std::vector<double> frequencies =
         response_frequencies(line.response.from_hz, line.response.to_hz, line.response.per_octave);
     std::vector<ResponseCurves> cases;

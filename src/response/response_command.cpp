@@ -202,7 +202,9 @@ int run_response_command(const CommandLine& line) {
     if (!line.designs.empty()) {
         std::vector<DesignCase> designs;
         // Every design is read and checked before anything is written; each fault is reported.
-        if (!load_designs(run, line.designs, designs).ok()) return 1;
+        const std::vector<Failure> faults = load_designs(run, line.designs, designs);
+        for (const Failure& f : faults) run.error(f);
+        if (!faults.empty()) return 1;
         result = r.all_designs(designs);
     } else {
         Drive drive;

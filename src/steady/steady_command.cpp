@@ -115,7 +115,11 @@ int run_steady_command(const CommandLine& line) {
 
     std::vector<DesignCase> designs;
     // Every design is read and checked before anything is written; each fault is reported.
-    if (!line.designs.empty() && !load_designs(run, line.designs, designs).ok()) return 1;
+    if (!line.designs.empty()) {
+        const std::vector<Failure> faults = load_designs(run, line.designs, designs);
+        for (const Failure& f : faults) run.error(f);
+        if (!faults.empty()) return 1;
+    }
     const std::vector<std::string> tables = {"steady_out.csv", "steady_case_results.csv"};
     int cases = 0;
     Status result = line.designs.empty() ? open_inputs(run) : Status{};
