@@ -10,5 +10,6 @@ int print_version();
 int run_plot_command(const CommandLine& line);
 int run_steady_command(const CommandLine& line);
 int run_response_command(const CommandLine& line);
+int run_convert_command(const CommandLine& line);
 
 }  // namespace lfsim
