@@ -11,11 +11,13 @@ set(floor_parallel 1)    # the worker pool and text formatted in blocks
 set(floor_run 2)         # the run's record: settings, files, console, diagnostics
 set(floor_input 3)       # parameter files, case records, time base, drive file
 set(floor_model 4)       # mass vectors, matrices, natural frequencies, checks, harmonic response
+set(floor_design 5)      # design files and the lumped model of their networks
 set(floor_simulation 5)  # time stepping, history files, the sample feed
 set(floor_spectrum 6)    # band spectrum, single-bin analysis, step warnings
 set(floor_app 7)         # the run driver: case pipeline, band case, sequence; command line, help
-set(floor_steady 8)      # the commands beside the run: steady state, designer's response
-set(floor_response 8)
+set(floor_steady 8)      # the commands beside the run: steady state, designer's response,
+set(floor_response 8)    # case records converted to design files
+set(floor_convert 8)
 set(floor_plot 9)        # the charts of what the run and the commands wrote
 set(floor_top 10)        # src/main.cpp: the program, which dispatches to every command
 

@@ -9,6 +9,7 @@
 #include "app/command_line.hpp"
 #include "app/help.hpp"
 #include "app/interrupts.hpp"
+#include "convert/convert_command.hpp"
 #include "plot/plot_command.hpp"
 #include "response/response_command.hpp"
 #include "steady/steady_command.hpp"
@@ -40,6 +41,10 @@ int run_command(const lfsim::CommandLine& line) {
     case Command::response: {
         lfsim::InterruptWatch watch;
         return lfsim::check_folder(line.directory) ? lfsim::run_response_command(line) : 1;
+    }
+    case Command::convert: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_convert_command(line) : 1;
     }
     case Command::run: break;
     }

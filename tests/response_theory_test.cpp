@@ -10,7 +10,7 @@
 
 #include "memory_run.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 #include "response/response_summary.hpp"
 #include "steady/steady_state.hpp"
 

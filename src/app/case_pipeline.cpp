@@ -1,7 +1,5 @@
 #include "app/case_pipeline.hpp"
 
-#include <unistd.h>
-
 #include <cassert>
 
 #include "input/case_record.hpp"
@@ -13,12 +11,6 @@
 #include "spectrum/step_warnings.hpp"
 
 namespace lfsim {
-
-void frequency_domain_run(RunFiles& run, const std::string& folder) {
-    run.folder = folder;
-    run.console.attach(STDOUT_FILENO, "standard output", true);
-    run.diagnostics.attach(STDERR_FILENO, "standard error", true);
-}
 
 Status prepare_parameters(Model& model, RunFiles& run, PreparedFor use) {
     // Both files are read and checked before the log is written: a fault in either leaves the

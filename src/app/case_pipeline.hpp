@@ -2,8 +2,6 @@
 // and the fuzz targets all call.
 #pragma once
 
-#include <string>
-
 #include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
@@ -18,10 +16,6 @@ namespace lfsim {
 // the run's; response opens neither).
 enum class PreparedFor { stepping, solving };
 
-// Sets up the run of a solver in folder: its own lines go to standard output (the case
-// pipeline writes none there for a solver), its messages to standard error; it has no log and
-// no run files (it opens the files it writes).
-void frequency_domain_run(RunFiles& run, const std::string& folder);
 
 // The driver and option files, read into the model (and, for the run, their log sections).
 Status prepare_parameters(Model& model, RunFiles& run, PreparedFor use = PreparedFor::stepping);

@@ -181,14 +181,18 @@ void warn_length(const Model& s, RunFiles& run, int count) {
 
 }  // namespace
 
-Status read_parameters(Model& s, RunFiles& run) {
-    LFSIM_TRY(read_driver(s, run.driver));
+Status read_analysis_options(Model& s, RunFiles& run) {
     int count = 0;
     LFSIM_TRY(read_options(s, run.analysis, count));
     LFSIM_TRY(check_options(s, run.analysis.name()));
     normalise_options(s, run, count);
     warn_length(s, run, count);
     return {};
+}
+
+Status read_parameters(Model& s, RunFiles& run) {
+    LFSIM_TRY(read_driver(s, run.driver));
+    return read_analysis_options(s, run);
 }
 
 void write_parameter_log(const Model& s, TextSink& log) {

@@ -12,8 +12,16 @@ namespace lfsim {
 // defaults a short option file leaves, are warned about on the run's diagnostics.
 Status read_parameters(Model& s, RunFiles& run);
 
+// Reads and normalises the seven values of the analysis-option file (run.analysis), as
+// read_parameters does.
+Status read_analysis_options(Model& s, RunFiles& run);
+
 // The run sections of the log: the driver as read, its derived quantities and the options as
 // the run takes them.
 void write_parameter_log(const Model& s, TextSink& log);
+
+// Reads and normalises the seven values of the analysis-option file (run.analysis), as
+// read_parameters does, and writes nothing to the log.
+Status read_analysis_options(Model& s, RunFiles& run);
 
 }  // namespace lfsim

@@ -96,6 +96,14 @@ Status set_sweep(Model& s, double answer, RunFiles& run) {
 
 }  // namespace
 
+void set_sequence_base(Model& s) {
+    s.fsmin = lowest_sequence_frequency;
+    s.fsmax = top_frequency;
+    s.n_cycles = s.fsmin;
+    s.F = s.fsmin;
+    set_cycles(s);
+}
+
 void write_sequence_table_head(const Model& s, TextSink& dft_seqoutput) {
     dft_seqoutput.put("case,%d\n", s.case_number);
     dft_seqoutput.write(spectrum_head);
@@ -123,11 +131,7 @@ Status set_time_base(Model& s, double answer, RunFiles& run) {
     if (s.seqsw == 1) {
         // Every simulation of a sequence is a sine; the base is one second at 10 Hz.
         s.choice = 0;
-        s.fsmin = lowest_sequence_frequency;
-        s.fsmax = top_frequency;
-        s.n_cycles = s.fsmin;
-        s.F = s.fsmin;
-        set_cycles(s);
+        set_sequence_base(s);
         return {};
     }
     if (s.choice == 0) return set_sine(s, answer);

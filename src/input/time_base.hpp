@@ -25,4 +25,8 @@ void write_sequence_table_head(const Model& s, TextSink& dft_seqoutput);
 // The console lines and log lines of the time base (the sequence table head is written apart).
 void write_time_base_text(const Model& s, RunFiles& run);
 
+// The base of a stepped-sine sequence: 10..400 Hz, its first simulation one second at 10 Hz with
+// division steps per cycle (fsmin, fsmax, n_cycles, n_rows, F, T, delta).
+void set_sequence_base(Model& s);
+
 }  // namespace lfsim

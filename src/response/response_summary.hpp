@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 
 namespace lfsim {
 

@@ -6,7 +6,7 @@
 #include "fuzz_support.hpp"
 #include "input/drive_file.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 
 using namespace lfsim;
 

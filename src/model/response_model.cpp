@@ -1,4 +1,4 @@
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 
 #include <cmath>
 

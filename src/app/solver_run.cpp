@@ -1,0 +1,29 @@
+#include "app/solver_run.hpp"
+
+#include <unistd.h>
+
+namespace lfsim {
+
+void frequency_domain_run(RunFiles& run, const std::string& folder) {
+    run.folder = folder;
+    run.console.attach(STDOUT_FILENO, "standard output", true);
+    run.diagnostics.attach(STDERR_FILENO, "standard error", true);
+}
+
+int finish_command(RunFiles& run, Status result, TextSink& out, bool place, const std::optional<RunRecord>& record) {
+    Status flushed = out.flush();
+    if (result.ok() && !flushed.ok()) result = flushed;
+    if (place && !run.output_failed) {
+        Status placed = run.commit_outputs(record);
+        if (result.ok() && !placed.ok()) result = placed;
+    } else {
+        run.discard_outputs();
+    }
+    if (!result.ok()) {
+        run.error(result.failure());
+        return 1;
+    }
+    return run.analysis_failed ? 1 : 0;
+}
+
+}  // namespace lfsim
