@@ -1,0 +1,139 @@
+#include "helpers/optimise_problem.hpp"
+
+#include <cmath>
+
+#include "app/run.hpp"
+#include "helpers/helper_files.hpp"
+#include "helpers/target_curve.hpp"
+#include "io/number_format.hpp"
+
+namespace lfsim {
+
+namespace {
+
+std::string g4(double v) { return significant_text(v, 4); }
+std::string line_at(int line) { return "line " + std::to_string(line) + ": "; }
+
+}  // namespace
+
+// The band from..to at per_octave, ending on `to` itself.
+std::vector<double> band(double from, double to, int per_octave) {
+    std::vector<double> f = response_frequencies(from, to, per_octave);
+    if (f.back() < to * (1 - 1e-9)) f.push_back(to);
+    return f;
+}
+
+Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p, std::vector<CaseRecord>& records,
+               size_t& which) {
+    LFSIM_TRY(open_inputs(run));
+    std::string text;
+    LFSIM_TRY(read_folder_input(run, drive_file_name, text,
+                               "; lfsim optimise drives the design with the voice coil of drive.toml, beside the "
+                               "other inputs (see examples/drive.toml)"));
+    LFSIM_TRY(read_drive(text, drive_file_name, p.drive));
+    LFSIM_TRY(read_case_records(run, p.parameters, records));
+    which = records.size();
+    std::string labels;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].label == spec.case_label && which == records.size()) which = i;
+        labels += (i == 0 ? "" : ", ") + std::to_string(records[i].label);
+    }
+    if (which == records.size())
+        return Status::fail(optimise_file_name, line_at(spec.design_line) + "[design] case " +
+                                                    std::to_string(spec.case_label) + " is not a case of cases.txt (" +
+                                                    (labels.empty() ? "which holds none" : "its labels are " + labels) +
+                                                    "); give one of its labels");
+    p.record = records[which];
+    for (const VariedValue& v : spec.vary) {
+        RecordSlot slot{v.value};
+        parse_record_value(v.value, slot.kind, slot.index);
+        if (!p.record.value(slot.kind, slot.index))
+            return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] value '" + v.value +
+                                                        "' is not a value of case " + std::to_string(p.record.label) +
+                                                        " (n = " + std::to_string(p.record.n) + ": " +
+                                                        p.record.value_names() + ")");
+        p.slots.push_back(slot);
+        p.lo.push_back(v.min);
+        p.hi.push_back(v.max);
+    }
+
+    const OptimiseTarget& tg = spec.target;
+    double from = tg.from.value_or(0), to = tg.to.value_or(0);
+    if (tg.kind == TargetKind::curve) {
+        FrdCurve curve;
+        LFSIM_TRY(read_folder_input(run, tg.file, text,
+                                   " (named by [target] file on line " + std::to_string(tg.line) + " of " +
+                                       optimise_file_name + ")"));
+        LFSIM_TRY(read_frd(text, tg.file, curve));
+        const double first = curve.frequency.front(), last = curve.frequency.back();
+        if (!tg.from) from = first;
+        if (!tg.to) to = last;
+        if (from < first || to > last)
+            return Status::fail(optimise_file_name, line_at(tg.line) + "[target] from " + g4(from) + " to " + g4(to) +
+                                                        " Hz reaches beyond " + tg.file + ", which spans " + g4(first) +
+                                                        " to " + g4(last) + " Hz; keep the band within it");
+        p.frequencies = band(from, to, tg.per_octave);
+        for (double f : p.frequencies) p.target.push_back(curve_level(curve, f));
+    } else {
+        p.frequencies = band(from, to, tg.per_octave);
+    }
+    if (p.frequencies.size() < 2)
+        return Status::fail(optimise_file_name, line_at(tg.line) + "[target] the band " + g4(from) + " to " + g4(to) +
+                                                    " Hz holds " + std::to_string(p.frequencies.size()) +
+                                                    " frequency at " + std::to_string(tg.per_octave) +
+                                                    " per octave; widen it or raise per_octave");
+    if (spec.xmax) p.xmax = *spec.xmax * 1e-3;
+    else p.xmax = p.drive.xmax;
+    p.duct_speed = spec.duct_speed;
+
+    ResponseModel model;
+    LFSIM_TRY(case_record_model(p.parameters, p.record, model));
+    p.driver = driver_parameters(model.driver, model.air, p.drive);
+    return {};
+}
+
+
+CaseRecord OptimiseProblem::with(const std::vector<double>& values) const {
+    CaseRecord c = record;
+    for (size_t i = 0; i < slots.size(); ++i) *c.value(slots[i].kind, slots[i].index) = values[i];
+    return c;
+}
+
+std::vector<std::string> OptimiseProblem::limit_names() const {
+    std::vector<std::string> names;
+    if (xmax) names.push_back("excursion");
+    if (record.n > 0) names.push_back("duct air speed");
+    return names;
+}
+
+BandPeaks band_peaks(const OptimiseProblem& p, const std::vector<double>& values) {
+    BandPeaks b;
+    ResponseModel model;
+    if (!case_record_model(p.parameters, p.with(values), model).ok()) return b;
+    const std::vector<ResponsePoint> points = frequency_response(model, p.driver, p.drive, p.frequencies);
+    std::vector<double> spl;
+    for (const ResponsePoint& pt : points) {
+        spl.push_back(pt.spl_db);
+        b.excursion_mm = std::max(b.excursion_mm, pt.excursion_mm);
+        for (size_t d = 0; d < pt.duct_velocity.size(); ++d)
+            if (pt.duct_velocity[d] > b.duct_speed) {
+                b.duct_speed = pt.duct_velocity[d];
+                b.duct = model.ducts[d].name;
+            }
+    }
+    b.objective = p.target.empty() ? rms_from_mean(spl) : rms_from(spl, p.target);
+    b.valid = std::isfinite(b.objective) && std::isfinite(b.excursion_mm) && std::isfinite(b.duct_speed);
+    return b;
+}
+
+Evaluation OptimiseProblem::evaluate(const std::vector<double>& values) const {
+    const BandPeaks b = band_peaks(*this, values);
+    Evaluation e;
+    e.valid = b.valid;
+    e.objective = b.objective;
+    if (xmax) e.limits.push_back(b.excursion_mm * 1e-3 / *xmax - 1);
+    if (record.n > 0) e.limits.push_back(b.duct_speed / duct_speed - 1);
+    return e;
+}
+
+}  // namespace lfsim

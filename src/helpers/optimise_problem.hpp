@@ -1,0 +1,65 @@
+// What lfsim optimise searches for a case of cases.txt: the record whose values vary, the band
+// and its target, the limits at the drive voltage, and the evaluation of one set of values by
+// the exact frequency-domain solve of the designer's view.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "helpers/case_design.hpp"
+#include "helpers/optimise_file.hpp"
+#include "helpers/optimiser.hpp"
+#include "input/drive_file.hpp"
+#include "response/frequency_response.hpp"
+#include "response/response_model.hpp"
+
+namespace lfsim {
+
+struct RecordSlot {
+    std::string name;  // "V1"
+    char kind = 'V';
+    int index = 0;
+    const char* unit() const { return kind == 'V' ? "L" : kind == 'A' ? "cm²" : "mm"; }
+};
+
+struct OptimiseProblem {
+    ModelState parameters;       // of the folder, after read_parameters
+    CaseRecord record;           // the case as cases.txt gives it
+    std::vector<RecordSlot> slots;
+    std::vector<double> lo, hi;  // the bounds of each slot, in its unit
+    Drive drive;
+    DriverParameters driver;
+    std::vector<double> frequencies;  // the band
+    std::vector<double> target;       // the curve's levels there; empty for a flat target
+    std::optional<double> xmax;       // m
+    double duct_speed = duct_speed_limit;  // m/s, peak
+
+    // The record with these values in its slots.
+    CaseRecord with(const std::vector<double>& values) const;
+    // The objective (dB rms) and the limits, in the order of limit_names().
+    Evaluation evaluate(const std::vector<double>& values) const;
+    std::vector<std::string> limit_names() const;  // "excursion", "duct air speed"
+};
+
+// The largest excursion (mm) and duct air speed (m/s) over the band, and which duct.
+struct BandPeaks {
+    double excursion_mm = 0;
+    double duct_speed = 0;
+    std::string duct;
+    double objective = 0;
+    bool valid = false;
+};
+BandPeaks band_peaks(const OptimiseProblem& p, const std::vector<double>& values);
+
+// The band from..to at per_octave points per octave, ending on `to` itself.
+std::vector<double> band(double from, double to, int per_octave);
+
+// The problem of optimise.toml on the folder of run: its three inputs, drive.toml, the case and
+// its values, the band and its target (an FRD file read from the folder), the limits. records
+// receives every record of cases.txt and which the position of the case among them. A failure
+// of optimise.toml names its line and key.
+Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p, std::vector<CaseRecord>& records,
+                        size_t& which);
+
+}  // namespace lfsim
