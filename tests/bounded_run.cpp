@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ void set_stream(int fd, Stream how, const char* text_path, int flags) {
         return;
     }
     const char* path = how == Stream::dev_null ? "/dev/null" : how == Stream::dev_full ? "/dev/full" : text_path;
+    // A pipe opened for reading and writing has a writer, so reads wait instead of ending.
+    if (how == Stream::blocked) flags = O_RDWR;
     int opened = ::open(path, flags, 0644);
     if (opened < 0) ::_exit(126);
     if (opened != fd) {
@@ -47,6 +50,11 @@ BoundedRun run_bounded(const ScratchFolder& folder, const Launch& launch) {
     }
     std::string dir = folder.path().string();
     const char* binary = LFSIM_BINARY;
+    std::string pipe_path = (io / "pipe").string();
+    if (launch.in == Stream::blocked && ::mkfifo(pipe_path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    std::vector<char*> argv{const_cast<char*>(binary)};
+    for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
 
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -54,8 +62,14 @@ BoundedRun run_bounded(const ScratchFolder& folder, const Launch& launch) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         set_stream(2, Stream::text, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         set_stream(1, launch.out, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-        set_stream(0, launch.in, in_path.c_str(), O_RDONLY);
-        ::execl(binary, binary, static_cast<char*>(nullptr));
+        set_stream(0, launch.in, launch.in == Stream::blocked ? pipe_path.c_str() : in_path.c_str(), O_RDONLY);
+        if (launch.file_size_limit > 0) {
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(launch.file_size_limit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+        }
+        ::execv(binary, argv.data());
         ::_exit(127);
     }
 
@@ -66,6 +80,10 @@ BoundedRun run_bounded(const ScratchFolder& folder, const Launch& launch) {
     for (;;) {
         pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
+        if (launch.signal != 0 && !r.signalled && launch.signal_when && launch.signal_when()) {
+            ::kill(pid, launch.signal);
+            r.signalled = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::wait4(pid, &status, 0, &usage);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "bounded_run.hpp"
 
@@ -43,10 +44,20 @@ TEST_P(FullDisk, AFailedWriteIsAnErrorNamingTheFile) {
     const std::string& name = GetParam();
     ScratchFolder folder;
     write_two_case_run(folder);
+    // The files of an earlier run: a run that could not write one of its files keeps them.
+    ASSERT_EQ(run_bounded(folder, answers()).exit_status, 0);
+    fs::remove(folder.path() / name);
     fs::create_symlink("/dev/full", folder.path() / name);
+    std::map<std::string, std::string> before;
+    for (const std::string& f : folder.files()) before[f] = folder.read(f);
     BoundedRun r = run_bounded(folder, answers());
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "lfsim: " + name + ": write failed: No space left on device\n");
+    std::map<std::string, std::string> after;
+    for (const std::string& f : folder.files()) after[f] = folder.read(f);
+    EXPECT_TRUE(after == before) << "the files of the earlier run changed";
+    for (const auto& e : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(e.path().filename().string().find(".lfsim-"), std::string::npos) << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutput, FullDisk,

@@ -40,7 +40,6 @@ struct Hostile {
     Launch launch;
     int exit_status;
     std::string message;  // standard error, exactly ("" for none)
-    bool outputs_created = true;
     bool message_is_prefix = false;  // garbage is quoted shortened: the message begins so, on one line
 };
 
@@ -90,11 +89,11 @@ std::vector<Hostile> hostile_inputs() {
          "lfsim: choice: the answer is not a whole number (found \"" + shortened_letters + "\"); answer 0, 1, 2 or 3\n"},
         {"binary_driver_file", [](const ScratchFolder& f) { f.write("driver_parameters.txt", garbage(65536)); },
          console(answers), 1,
-         "lfsim: driver_parameters.txt: value 1 (moving mass) is not a number (found \"", true, true},
+         "lfsim: driver_parameters.txt: value 1 (moving mass) is not a number (found \"", true},
         {"binary_case_file", [](const ScratchFolder& f) { f.write("cases.txt", garbage(65536)); }, console(answers), 1,
-         "lfsim: cases.txt: record 1: field 1 (case label) is not a whole number (found \"", true, true},
+         "lfsim: cases.txt: record 1: field 1 (case label) is not a whole number (found \"", true},
         {"binary_console", write_inputs, console(garbage(65536)), 1,
-         "lfsim: choice: the answer is not a whole number (found \"", true, true},
+         "lfsim: choice: the answer is not a whole number (found \"", true},
         {"ten_thousand_digit_driver_value",
          [](const ScratchFolder& f) { f.write("driver_parameters.txt", digits(10000, '1', '0') + "\n8\n40\n5\n"); },
          console(answers), 1,
@@ -118,10 +117,10 @@ std::vector<Hostile> hostile_inputs() {
              fs::remove(f.path() / "analysis_option.txt");
              fs::create_directory(f.path() / "analysis_option.txt");
          },
-         console(answers), 1, "lfsim: analysis_option.txt: is a directory, not a file\n", false},
+         console(answers), 1, "lfsim: analysis_option.txt: is a directory, not a file\n"},
         {"output_file_is_a_directory",
          [](const ScratchFolder& f) { fs::create_directory(f.path() / "v_vectors.csv"); }, console(answers), 1,
-         "lfsim: v_vectors.csv: cannot create: Is a directory\n", false},
+         "lfsim: v_vectors.csv: cannot create: Is a directory\n"},
         {"time_series_file_is_a_directory", [](const ScratchFolder& f) { fs::create_directory(f.path() / "dftv.txt"); },
          console(answers), 1, "lfsim: dftv.txt: cannot create: Is a directory\n"},
         {"input_file_is_a_pipe_with_no_writer",
@@ -129,10 +128,10 @@ std::vector<Hostile> hostile_inputs() {
              fs::remove(f.path() / "cases.txt");
              ASSERT_EQ(::mkfifo((f.path() / "cases.txt").c_str(), 0600), 0);
          },
-         console(answers), 1, "lfsim: cases.txt: is not a regular file\n", false},
+         console(answers), 1, "lfsim: cases.txt: is not a regular file\n"},
         {"output_file_is_a_pipe_with_no_reader",
          [](const ScratchFolder& f) { ASSERT_EQ(::mkfifo((f.path() / "x_vectors.csv").c_str(), 0600), 0); },
-         console(answers), 1, "lfsim: x_vectors.csv: cannot create: it is a named pipe that nobody reads\n", false},
+         console(answers), 1, "lfsim: x_vectors.csv: cannot create: it is a named pipe that nobody reads\n"},
         {"standard_input_closed", write_inputs, stream(Stream::closed), 1,
          "lfsim: choice: no answer was given; answer 0, 1, 2 or 3\n"},
         {"standard_input_is_dev_null", write_inputs, stream(Stream::dev_null), 1,
@@ -159,8 +158,11 @@ TEST_P(HostileInput, EndsBrieflyWithAClearMessage) {
         EXPECT_EQ(visible(r.err), visible(h.message));
     }
     EXPECT_LT(r.peak_kib, most_kib);
-    // An input that cannot be opened leaves the folder as it was: the inputs are opened first.
-    EXPECT_EQ(folder.exists("case_out.csv"), h.outputs_created);
+    // A run that ends before its first case has results leaves the folder as it was, with no
+    // temporary file behind.
+    EXPECT_EQ(folder.exists("case_out.csv"), h.exit_status == 0);
+    for (const auto& e : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(e.path().filename().string().find(".lfsim-"), std::string::npos) << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(hostile_inputs()),

@@ -189,7 +189,8 @@ std::vector<Fault> every_fault() {
     f = fault("sweep answer not a number", "lfsim: frequency: the answer is not a number (found \"top\")");
     f.answers = "1\ntop\n";
     add(f);
-    f = fault("step count beyond 32 bits", "needs more time steps than fit in 32 bits; choose a lower frequency");
+    f = fault("step count beyond 32 bits", "needs more time steps than fit in 32 bits; choose a frequency of at "
+                                            "most 33554431 Hz at resolution bit 6");
     f.answers = "0\n40000000\n";
     add(f);
 
@@ -397,7 +398,7 @@ TEST(InputFaults, ShortSpanLetsLaterCasesRunAndFailsTheRun) {
     r.err = without_lines(r.err, {sampling_warning, unstable_step_warning});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find("choose another frequency or a lower resolution bit"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("choose a frequency of 1 Hz or more"), std::string::npos) << r.err;
     EXPECT_EQ(files[9].second, "frequency[Hz],SPL,phase,Pa,Re,Im\n") << "no rows of undefined frequency";
     // The one time step of the 0.5 Hz case is in its history; the second case ran as a sequence.
     EXPECT_EQ(std::count(files[0].second.begin(), files[0].second.end(), '\n'), 2);

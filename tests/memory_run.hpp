@@ -59,12 +59,16 @@ struct MemoryRun {
 
     std::string console() { return text_of(run.console); }
     std::string errors() { return text_of(run.diagnostics); }
-    // A file the run closed (after run_all, or one a stage opened and closed itself).
+    // A file the run closed (after run_all, or one a stage opened and closed itself, which
+    // waits to be put in place with the others).
     std::string file(const std::string& name) const {
+        if (const std::string* waiting = run.waiting_output(name)) return *waiting;
         auto it = run.memory_files.find(name);
         return it == run.memory_files.end() ? std::string() : it->second;
     }
-    bool has_file(const std::string& name) const { return run.memory_files.count(name) == 1; }
+    bool has_file(const std::string& name) const {
+        return run.waiting_output(name) != nullptr || run.memory_files.count(name) == 1;
+    }
 };
 
 // What the driver does for a case before its first simulation: the next record, its time base

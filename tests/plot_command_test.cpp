@@ -42,7 +42,8 @@ TEST(PlotCommand, SineThenSequenceRunGivesAllFourCharts) {
     }
     EXPECT_NE(folder.read("response.svg").find("<title>case52</title>"), std::string::npos);
     EXPECT_NE(folder.read("excursion.svg").find("the last 100 ms"), std::string::npos);
-    EXPECT_FALSE(folder.exists("response.svg.part"));
+    for (const auto& e : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(e.path().filename().string().find(".lfsim-"), std::string::npos) << e.path();
 }
 
 TEST(PlotCommand, SequenceRunSkipsTheChartsOfAbsentAndEmptyTables) {
@@ -67,6 +68,8 @@ TEST(PlotCommand, SteadyTableIsOverlaidDashed) {
     copy_run(folder, "sequence-two-subchambers");
     std::string table = folder.read("case_out.csv");
     folder.write("steady_out.csv", table);
+    // As lfsim steady leaves it: the record of the run lists its tables too.
+    folder.write("last_run.txt", folder.read("last_run.txt") + "steady_out.csv\nsteady_case_results.csv\n");
     RunResult r = folder.run("", {"plot"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "response.svg: 1 case from case_out.csv, 1 steady case from steady_out.csv");
@@ -91,6 +94,75 @@ TEST(PlotCommand, MalformedTableIsAnErrorNamingItAndTheOtherChartsAreStillWritte
     EXPECT_TRUE(folder.exists("spectrum.svg"));
     EXPECT_TRUE(folder.exists("velocity.svg"));
     EXPECT_NE(r.out.find("response.svg: skipped, case_out.csv holds no sequence case\n"), std::string::npos);
+}
+
+// The inputs of the example enclosure, for runs made here.
+void write_example_inputs(const ScratchFolder& folder) {
+    for (const char* input : {"driver_parameters.txt", "analysis_option.txt", "cases.txt"})
+        folder.write(input, read_file(source_dir() / "examples" / input));
+}
+
+TEST(PlotCommand, TablesThatAnEarlierRunLeftAreSkippedWithALine) {
+    ScratchFolder folder;
+    write_example_inputs(folder);
+    folder.write("analysis_option.txt", "6\n1.4\n1\n1\n0\n100\n0\n");
+    // A noise run writes the band spectrum; the sequence run after it does not, and leaves it.
+    ASSERT_EQ(folder.run("2\n").exit_status, 0);
+    ASSERT_EQ(folder.run("3\n").exit_status, 0);
+    ASSERT_TRUE(folder.exists("dft_result.csv"));
+    RunResult r = folder.run("", {"plot"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "response.svg: 1 case from case_out.csv\n"
+              "spectrum.svg: skipped, dft_result.csv comes from an earlier run (last_run.txt does not list it); a "
+              "run whose first case is a sine, sweep or noise (answer 0, 1 or 2) writes it anew\n"
+              "excursion.svg: skipped, x_vectors.csv is empty\n"
+              "velocity.svg: skipped, v_vectors.csv is empty\n"
+              "response_spl.svg, response_impedance.svg, response_excursion.svg, response_duct_velocity.svg, "
+              "response_group_delay.svg: skipped, response_summary.csv is absent\n");
+    EXPECT_FALSE(folder.exists("spectrum.svg"));
+}
+
+TEST(PlotCommand, SteadyTablesJoinTheRecordUntilTheNextRun) {
+    ScratchFolder folder;
+    write_example_inputs(folder);
+    folder.write("analysis_option.txt", "6\n1.4\n1\n1\n0\n100\n0\n");
+    ASSERT_EQ(folder.run("3\n").exit_status, 0);
+    const std::string record = folder.read("last_run.txt");
+    ASSERT_EQ(folder.run("", {"steady"}).exit_status, 0);
+    EXPECT_EQ(folder.read("last_run.txt"), record + "steady_out.csv\nsteady_case_results.csv\n");
+    // Again: its entries are replaced, not added twice.
+    ASSERT_EQ(folder.run("", {"steady"}).exit_status, 0);
+    EXPECT_EQ(folder.read("last_run.txt"), record + "steady_out.csv\nsteady_case_results.csv\n");
+    RunResult overlaid = folder.run("", {"plot"});
+    EXPECT_EQ(overlaid.out.substr(0, overlaid.out.find('\n')),
+              "response.svg: 1 case from case_out.csv, 1 steady case from steady_out.csv");
+    // A new run writes its own record: the steady tables are then from an earlier run.
+    ASSERT_EQ(folder.run("3\n").exit_status, 0);
+    EXPECT_EQ(folder.read("last_run.txt"), record);
+    RunResult alone = folder.run("", {"plot"});
+    EXPECT_EQ(alone.out.substr(0, alone.out.find('\n')),
+              "response.svg: 1 case from case_out.csv; steady_out.csv left out: it comes from an earlier run "
+              "(last_run.txt does not list it); run lfsim steady to write it anew");
+    EXPECT_EQ(count_of(folder.read("response.svg"), "stroke-dasharray"), 0u);
+}
+
+TEST(PlotCommand, FolderWithoutARecordIsDrawnAsItIs) {
+    // A folder of an older lfsim: no last_run.txt, so every table present is drawn.
+    ScratchFolder folder;
+    copy_run(folder, "sequence-two-subchambers");
+    fs::remove(folder.path() / "last_run.txt");
+    folder.write("dft_result.csv",
+                 read_file(source_dir() / "tests" / "golden" / "sine-50hz-one-subchamber" / "expected" / "dft_result.csv"));
+    RunResult r = folder.run("", {"plot"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("spectrum.svg: 401 bins from dft_result.csv\n"), std::string::npos) << r.out;
+    // Steady tables, too, never write a record where there was none.
+    folder.write("driver_parameters.txt", read_file(source_dir() / "tests/golden/sequence-two-subchambers/driver_parameters.txt"));
+    folder.write("analysis_option.txt", read_file(source_dir() / "tests/golden/sequence-two-subchambers/analysis_option.txt"));
+    folder.write("cases.txt", read_file(source_dir() / "tests/golden/sequence-two-subchambers/cases.txt"));
+    ASSERT_EQ(folder.run("", {"steady"}).exit_status, 0);
+    EXPECT_FALSE(folder.exists("last_run.txt"));
 }
 
 TEST(PlotCommand, FolderIsTakenRelativeToTheDirectoryOption) {

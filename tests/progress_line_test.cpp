@@ -33,6 +33,21 @@ TEST(ProgressText, DoneOfTotalPercentElapsedAndLeft) {
     EXPECT_EQ(progress_text("other", 7, 0, 2), "other 7  0:02 elapsed");
 }
 
+TEST(ProgressLine, SilencedLineIsTakenAwayAndNeverDrawnAgain) {
+    Terminal t;
+    t.line.begin("sequence", 391);
+    t.now += 1;
+    t.line.advance(100);
+    ASSERT_NE(t.text.find("sequence 100/391"), std::string::npos);
+    t.line.silence();
+    EXPECT_EQ(t.text.substr(t.text.size() - 4), "\r\033[K");
+    const std::string after = t.text;
+    t.now += 1;
+    t.line.advance(200);
+    t.line.end();
+    EXPECT_EQ(t.text, after);
+}
+
 TEST(ProgressLine, ShortStageShowsNothing) {
     Terminal t;
     t.line.begin("spectrum", 401);

@@ -65,10 +65,9 @@ TEST(RunDriver, MenuAnswerFaultsEndTheRun) {
         EXPECT_EQ(r.exit_status, 1) << "answer: " << c.answer;
         EXPECT_EQ(r.memory.errors(), c.message) << "answer: " << c.answer;
         EXPECT_EQ(r.memory.console(), menu) << "answer: " << c.answer;
-        // The files were closed with what had been written: the head row and the run sections.
-        EXPECT_EQ(r.memory.file("case_out.csv").find("FREQUENCY,10,"), 0u);
-        EXPECT_NE(r.memory.file("debuglog.txt").find("coefficient of damping[N] :"), std::string::npos);
-        EXPECT_EQ(r.memory.file("x_vectors.csv"), "");
+        // Nothing was put in place: the files of a previous run would stay as they were.
+        for (const char* output : test::output_names) EXPECT_FALSE(r.memory.has_file(output)) << output;
+        EXPECT_FALSE(r.memory.has_file("last_run.txt"));
     }
 }
 

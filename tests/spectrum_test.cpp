@@ -157,10 +157,10 @@ struct CaseRun {
     ModelState s;
     Status status;
 
-    CaseRun(const std::string& analysis, int choice, const std::string& answers)
+    CaseRun(const std::string& analysis, int choice, const std::string& answers, const std::string& cases = "1 0 10 0")
         : memory({{"driver_parameters.txt", test::driver_10g_5cm_50hz},
                   {"analysis_option.txt", analysis},
-                  {"cases.txt", "1 0 10 0"}},
+                  {"cases.txt", cases}},
                  answers) {
         memory.open_files();
         s.choice = choice;
@@ -197,15 +197,16 @@ TEST(BandSpectrum, SpanTooShortForASpectrumIsReportedWithoutRows) {
     const Case cases[] = {
         {"0.5 Hz sine", "9\n1.4\n1\n1\n0\n100\n0\n", 0, "0.5\n",
          "lfsim: dft_result.csv: no spectrum: the analysed span is 0.000000 s (0 samples at the stored time step "
-         "0.003906 s), and a spectrum needs more than 0.9 s; choose another frequency or a lower resolution bit\n"},
+         "0.003906 s), and a spectrum needs more than 0.9 s; a sine runs as many whole cycles as its frequency has "
+         "whole hertz, so choose a frequency of 1 Hz or more\n"},
         {"400 Hz sine at bit 10", "10\n1.4\n1\n1\n0\n100\n0\n", 0, "400\n",
          "lfsim: dft_result.csv: no spectrum: the analysed span is 0.819200 s (409600 samples at the stored time "
-         "step 0.000002 s), and a spectrum needs more than 0.9 s; choose another frequency or a lower resolution "
-         "bit\n"},
+         "step 0.000002 s), and a spectrum needs more than 0.9 s; choose resolution bit 9 (a span of 1.024 s), or "
+         "a frequency of 390 Hz at resolution bit 10 (1.198 s)\n"},
         {"sweep to 400 Hz at rate 100", "10\n1.4\n1\n1\n0\n100\n0\n", 1, "400\n",
          "lfsim: dft_result.csv: no spectrum: the analysed span is 0.819200 s (409600 samples at the stored time "
-         "step 0.000002 s), and a spectrum needs more than 0.9 s; choose another high-end frequency or another "
-         "sweep rate\n"},
+         "step 0.000002 s), and a spectrum needs more than 0.9 s; choose resolution bit 9 (a span of 1.024 s), or "
+         "a high-end frequency of 390 Hz at resolution bit 10 (1.198 s)\n"},
     };
     for (const Case& c : cases) {
         CaseRun r(c.analysis, c.choice, c.answers);
@@ -218,6 +219,38 @@ TEST(BandSpectrum, SpanTooShortForASpectrumIsReportedWithoutRows) {
         EXPECT_EQ(console.find("DFT has been completed."), std::string::npos) << c.what;
         // The history of the simulation is complete all the same.
         EXPECT_EQ(lines_of(text_of(r.memory.run.displacement)).size(), r.s.n_rows + 2u) << c.what;
+    }
+}
+
+TEST(BandSpectrum, TheShortSpanNamesNoBitThatStepsTheModelUnstably) {
+    // A closed box of 2.2 cm^3 resonates at 100 kHz: at 400 Hz, bit 10 steps it stably
+    // (delta*omega_max = 1.54), bit 9 does not (3.08). Only the frequency is left to change.
+    CaseRun r("10\n1.4\n1\n1\n0\n100\n0\n", 0, "400\n", "1 0 0.0000022 0");
+    ASSERT_TRUE(r.status.ok()) << failure_text(r.status);
+    EXPECT_EQ(r.memory.errors(),
+              "lfsim: dft_result.csv: no spectrum: the analysed span is 0.819200 s (409600 samples at the stored time "
+              "step 0.000002 s), and a spectrum needs more than 0.9 s; choose a frequency of 390 Hz at resolution bit "
+              "10 (1.198 s)\n");
+}
+
+TEST(BandSpectrum, TheSettingsThatTheShortSpanNamesGiveASpectrum) {
+    const struct {
+        const char* analysis;
+        int choice;
+        const char* answers;
+        double span;
+    } named[] = {
+        {"9\n1.4\n1\n1\n0\n100\n0\n", 0, "400\n", 1.024},  // 400 Hz at bit 9
+        {"10\n1.4\n1\n1\n0\n100\n0\n", 0, "390\n", 1.198},  // 390 Hz at bit 10
+        {"10\n1.4\n1\n1\n0\n100\n0\n", 1, "390\n", 1.198},  // a sweep to 390 Hz at bit 10
+        {"10\n1.4\n1\n1\n0\n100\n0\n", 0, "1\n", 1},        // 1 Hz
+    };
+    for (const auto& n : named) {
+        CaseRun r(n.analysis, n.choice, n.answers);
+        ASSERT_TRUE(r.status.ok()) << n.answers << failure_text(r.status);
+        EXPECT_FALSE(r.memory.run.analysis_failed) << n.answers << r.memory.errors();
+        EXPECT_NEAR(r.s.ndps * r.s.delta, n.span, 0.0005) << n.answers;
+        EXPECT_GT(lines_of(r.memory.file("dft_result.csv")).size(), 1u) << n.answers;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "input/time_base.hpp"
+#include "memory_run.hpp"
 #include "spectrum/step_warnings.hpp"
 
 namespace lfsim {
@@ -154,6 +155,41 @@ INSTANTIATE_TEST_SUITE_P(
         Situation{"Sine12HzBit10", 0, "12.5\n", 10, false, 0, {}, {}},
         Situation{"NoiseBit2", 2, "", 2, false, 1, {"spectrum above 200 Hz aliases"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The detuning warning names bits 5 to 7 as the way out, but only those that step the case
+// stably: a closed box of 0.97 litre resonates at omega 1000 rad/s, stable from bit 6 on at the
+// sequence's 10 Hz base (delta*omega < 2), one of 0.224 litre at 2001 rad/s from bit 7 on, one of
+// 0.05 litre at about 4200 rad/s from bit 8 on.
+TEST(Warnings, DetuningNamesOnlyResolutionBitsThatStepTheCaseStably) {
+    const struct {
+        const char* volume;
+        const char* advice;  // "" when none of 5..7 is stable
+    } boxes[] = {
+        {"10", ", or choose a resolution bit of 5 to 7 (bit 5 stores the step exactly"},
+        {"0.97", ", or choose resolution bit 6 or 7 (they lose at most 0.24 dB, but 6 aliases above 320 Hz)\n"},
+        {"0.224", ", or choose resolution bit 7 (it loses at most 0.24 dB)\n"},
+        {"0.05", ""},
+    };
+    for (const auto& box : boxes) {
+        test::MemoryRun m({{"driver_parameters.txt", test::driver_10g_5cm_50hz},
+                           {"analysis_option.txt", "9\n1.4\n1\n1\n0\n100\n0\n"},
+                           {"cases.txt", std::string("1 0 ") + box.volume + " 0\n"}});
+        m.open_files();
+        m.run.settings.stored_step = true;
+        ModelState s;
+        s.choice = 3;
+        ASSERT_TRUE(test::prepare_first_case(s, m.run).ok());
+        StepWarnings warnings;
+        warnings.check(s, m.run);
+        const std::string err = m.errors();
+        ASSERT_NE(err.find("stores the step 1/5120 s as 0.000195 s"), std::string::npos) << err;
+        if (*box.advice) {
+            EXPECT_NE(err.find(box.advice), std::string::npos) << box.volume << ": " << err;
+        } else {
+            EXPECT_EQ(err.find("choose"), std::string::npos) << box.volume << ": " << err;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace lfsim

@@ -204,18 +204,29 @@ TEST(TimeBase, StepCountBeyondThirtyTwoBitsNamesTheSetting) {
     const Case cases[] = {
         {0, "3000000", 1024, 100,
          "frequency: 3000000.000000 Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a "
-         "lower frequency or a lower resolution bit"},
+         "frequency of at most 2097151 Hz at resolution bit 10, or resolution bit 9 (value 1 of "
+         "analysis_option.txt) at this frequency"},
+        // The settings named are the last that fit: 2097151 * 1024 and 3000000 * 512 steps do.
+        {0, "2097151", 1024, 100, ""},
+        {0, "2097152", 1024, 100,
+         "frequency: 2097152.000000 Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a "
+         "frequency of at most 2097151 Hz at resolution bit 10, or resolution bit 9 (value 1 of "
+         "analysis_option.txt) at this frequency"},
+        {0, "3000000", 512, 100, ""},
         {0, "inf", 1024, 100,
-         "frequency: inf Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a lower "
-         "frequency or a lower resolution bit"},
+         "frequency: inf Hz at 1024 steps per cycle needs more time steps than fit in 32 bits; choose a frequency "
+         "of at most 2097151 Hz at resolution bit 10"},
         // n_rows + 1 steps must fit: the last that does is one below the largest int.
         {0, "2147483646.5", 1, 100, ""},
         {0, "2147483647", 1, 100,
          "frequency: 2147483647.000000 Hz at 1 steps per cycle needs more time steps than fit in 32 bits; choose a "
-         "lower frequency or a lower resolution bit"},
+         "frequency of at most 2147483646 Hz at resolution bit 0"},
         {1, "300", 1024, 0.0001,
          "analysis_option.txt: value 6 (sweep rate) 0.000100 makes the sweep need more time steps than fit in 32 "
-         "bits; raise the sweep rate or lower the resolution bit"},
+         "bits; choose a sweep rate of at least 0.014306 at resolution bit 10, or resolution bit 2 (value 1 of "
+         "analysis_option.txt) at this sweep rate"},
+        {1, "300", 1024, 0.014306, ""},
+        {1, "300", 4, 0.0001, ""},
         {1, "300", 1024, 1, ""},
     };
     for (const Case& c : cases) {

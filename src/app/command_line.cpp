@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/commands.hpp"
+#include "app/interrupts.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
 #include "io/text_reader.hpp"
@@ -301,17 +302,36 @@ int run_command(const CommandLine& line) {
     switch (line.command) {
     case Command::help: return print_help();
     case Command::version: return print_version();
-    case Command::plot: return check_folder(line.directory) ? run_plot_command(line) : 1;
-    case Command::steady: return check_folder(line.directory) ? run_steady_command(line) : 1;
-    case Command::response: return check_folder(line.directory) ? run_response_command(line) : 1;
-    case Command::driver: return run_driver_command(line);
+    case Command::plot: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_plot_command(line) : 1;
+    }
+    case Command::steady: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_steady_command(line) : 1;
+    }
+    case Command::response: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_response_command(line) : 1;
+    }
+    case Command::driver: {
+        InterruptWatch watch;
+        return run_driver_command(line);
+    }
     case Command::duct: return run_duct_command(line);
-    case Command::optimise: return run_optimise_command(line);
+    case Command::optimise: return run_optimise_command(line);  // its watch clears its progress line
     case Command::run: break;
     }
     if (!check_folder(line.directory)) return 1;
     std::unique_ptr<ProgressLine> display = line.quiet ? nullptr : terminal_progress();
     RunFiles run;
+    // Before the run starts any thread; ends before the display and the files go.
+    InterruptWatch watch([&display, &run] {
+        if (display) display->silence();
+        // Interrupted at a prompt on the terminal: the message takes a line of its own.
+        if (run.console.mid_line() && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO))
+            if (::write(STDERR_FILENO, "\n", 1) < 0) return;
+    });
     run.folder = line.directory;
     run.settings.stored_step = line.stored_step;
     run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());

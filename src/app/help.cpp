@@ -34,10 +34,12 @@ const HelpDocument& help_document() {
                   "read the files of a finished run in DIR (default: the working folder) and write "
                   "the charts response.svg, spectrum.svg, excursion.svg and velocity.svg beside them, "
                   "and the response_*.svg charts when the tables of response are there. "
-                  "A chart whose table is absent or empty is skipped with a line saying so."},
+                  "A chart whose table is absent or empty is skipped with a line saying so, and so is one "
+                  "whose table last_run.txt does not list: it comes from an earlier run."},
                  {"steady [DIR]",
                   "exact steady state of the same lumped model at 10..400 Hz, for every case of the "
-                  "input files in DIR; writes steady_out.csv and steady_case_results.csv."},
+                  "input files in DIR; writes steady_out.csv and steady_case_results.csv, and adds them to "
+                  "last_run.txt when the folder has one."},
                  {"response [DIR]",
                   "the designer's view of every case of DIR: the driver's voice coil of drive.toml on a "
                   "voltage, the SPL in dB at a distance, the impedance, the cone excursion and the air "
@@ -147,6 +149,8 @@ const HelpDocument& help_document() {
                  {"response_summary.csv",
                   "one row per case: -3 dB points, peak, tuning, largest excursion and duct air speed, "
                   "and the largest voltage within xmax and pe."},
+                 {"last_run.txt",
+                  "the line \"lfsim run\" and the name of every file the last run wrote, one a line."},
                  {"response.svg, spectrum.svg, excursion.svg, velocity.svg",
                   "the charts written by plot: the levels of case_out.csv (with steady_out.csv dashed "
                   "when present), the band spectrum, and the last 100 ms of the displacements and "
@@ -156,6 +160,12 @@ const HelpDocument& help_document() {
                   "response_spl.svg, response_impedance.svg (magnitude and phase), "
                   "response_excursion.svg (with the xmax line), response_duct_velocity.svg (the fastest "
                   "duct of each case, with the 17 m/s line) and response_group_delay.svg."},
+                 {"",
+                  "A run writes every file to a temporary beside it (.NAME.lfsim-XXXXXX) and renames them "
+                  "into place when it ends. A refused answer, a missing input, a run larger than the free "
+                  "space of its file system, a file that cannot be written or an interrupt leaves the files "
+                  "of the previous run as they were. A name that is a named pipe, a symbolic link or a "
+                  "device is written in place. Above 1 GiB the run warns with its estimate."},
              }},
             {"Spectrum columns",
              {
@@ -188,6 +198,9 @@ const HelpDocument& help_document() {
                  {"2",
                   "the command line was not understood (an unknown option or command, a --signal or "
                   "--frequency that does not fit, --stored-step with --exact-step)."},
+                 {"128+N",
+                  "ended by signal N (SIGINT, SIGTERM or SIGHUP): the temporaries are removed and the files "
+                  "of the previous run are unchanged."},
              }},
             {"Examples",
              {

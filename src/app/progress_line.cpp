@@ -61,6 +61,8 @@ void ProgressLine::advance(long long done) {
     // A line longer than the terminal would wrap, and the carriage return could no longer
     // bring the cursor back to its start.
     if (width_ > 1 && text.size() >= static_cast<size_t>(width_)) text.resize(static_cast<size_t>(width_ - 1));
+    std::lock_guard<std::mutex> lock(drawing_);
+    if (silenced_) return;
     out_("\r" + text + std::string(erase_to_end));
     shown_ = true;
     last_draw_ = now;
@@ -73,6 +75,15 @@ void ProgressLine::end() {
 }
 
 void ProgressLine::clear() {
+    std::lock_guard<std::mutex> lock(drawing_);
+    if (!shown_) return;
+    out_("\r" + std::string(erase_to_end));
+    shown_ = false;
+}
+
+void ProgressLine::silence() {
+    std::lock_guard<std::mutex> lock(drawing_);
+    silenced_ = true;
     if (!shown_) return;
     out_("\r" + std::string(erase_to_end));
     shown_ = false;

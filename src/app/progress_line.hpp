@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // Removes the line from the terminal, before other text is written there; the next
     // advance draws it again.
     void clear();
+    // Removes the line for good: nothing is drawn after it. Safe from another thread (the
+    // interrupt thread, before its message).
+    void silence();
 
 private:
     struct Stage {
@@ -42,7 +46,9 @@ private:
     Clock clock_;
     int width_;
     std::vector<Stage> stages_;  // nested stages: the innermost is shown
+    std::mutex drawing_;         // held while the line is drawn or taken away
     bool shown_ = false;
+    bool silenced_ = false;
     double last_draw_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/output_estimate.hpp"
 #include "input/case_record.hpp"
 #include "input/parameters.hpp"
 #include "input/time_base.hpp"
@@ -56,7 +57,8 @@ constexpr TextSink RunFiles::*close_order[] = {
     &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
 };
 
-Status close_outputs(RunFiles& run) {
+// Closes the run files; the first failure to write one of them is returned.
+Status close_files(RunFiles& run) {
     run.time_series.band_families.reset();
     run.history_blocks.finish();
     Status first = write_unwritten_time_series(run);
@@ -64,8 +66,6 @@ Status close_outputs(RunFiles& run) {
         Status s = run.close_output(run.*sink);
         if (first.ok() && !s.ok()) first = s;
     }
-    Status console = run.console.flush();
-    if (first.ok() && !console.ok()) first = console;
     return first;
 }
 
@@ -109,14 +109,17 @@ Status run_cases(ModelState& state, RunFiles& run) {
         LFSIM_TRY(read_case(state, run, record, record_read));
         if (!record_read) break;
         LFSIM_TRY(set_time_base(state, run));
-        warnings.check(state, run);
         LFSIM_TRY(build_vectors(state, run));
         build_matrices(state, run);
+        warnings.check(state, run);
         LFSIM_TRY(check_before_stepping(state, run));
+        // Once the first case's time base is known, and before any simulation writes a row.
+        if (record == 1) LFSIM_TRY(check_output_space(state, run));
         LFSIM_TRY(recursion(state, run));
         warn_once_if_not_finite(state, run);
         if (state.seqsw == 1) LFSIM_TRY(run_sequence(state, run));
         else LFSIM_TRY(run_band_analysis(state, run));
+        ++run.cases_completed;
         if (state.endmark == 0) break;
         state.choice = 3;
     }
@@ -128,6 +131,10 @@ int run_in_folder(RunFiles& run) {
     return run_in_folder(run, state);
 }
 
+// The files of a run replace those of the previous run only when they hold its results: when
+// the run ended, or when a case failed after earlier cases completed (those keep their rows).
+// A refused answer, a missing input, a first case that cannot run, or a result file that could
+// not be written leaves every file of the previous run as it was.
 int run_in_folder(RunFiles& run, ModelState& state) {
     Status opened = open_inputs(run);
     for (const OutputFile& out : outputs) {
@@ -135,19 +142,23 @@ int run_in_folder(RunFiles& run, ModelState& state) {
         opened = run.open_output(run.*out.sink, out.name);
     }
     if (!opened.ok()) {
-        (void)close_outputs(run);
+        (void)close_files(run);
+        run.discard_outputs();
         run.error(opened.failure());
         return 1;
     }
 
     Status result = run_cases(state, run);
-    Status closed = close_outputs(run);
-    if (!result.ok()) {
-        run.error(result.failure());
-        return 1;
-    }
-    if (!closed.ok()) {
-        run.error(closed.failure());
+    Status closed = close_files(run);
+    Status console = run.console.flush();
+    Status placed;
+    if (!run.output_failed && (result.ok() || run.cases_completed > 0))
+        placed = run.commit_outputs(RunRecord{run_record_head, run.output_names()});
+    else
+        run.discard_outputs();
+    for (const Status& s : {result, closed, console, placed}) {
+        if (s.ok()) continue;
+        run.error(s.failure());
         return 1;
     }
     return run.analysis_failed ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,13 +42,17 @@ bool RunFiles::has_input(const std::string& name) const {
 
 Status RunFiles::read_input(const std::string& name, std::string& text) {
     if (in_memory) {
+        if (const std::string* waiting = waiting_output(name)) {
+            text = *waiting;
+            return {};
+        }
         auto it = memory_files.find(name);
         if (it == memory_files.end()) return Status::fail(name, "cannot open: No such file or directory");
         text = it->second;
         return {};
     }
     // Non-blocking, so that a named pipe with no writer cannot stall the run.
-    int fd = ::open(path_of(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(outputs_.readable_path(path_of(name)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Status::fail(name, std::string("cannot open: ") + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -80,16 +85,60 @@ Status RunFiles::read_input(const std::string& name, std::string& text) {
 Status RunFiles::open_output(TextSink& sink, const std::string& name) {
     if (in_memory) {
         sink.open_in_memory(name);
+        if (std::find(memory_order_.begin(), memory_order_.end(), name) == memory_order_.end())
+            memory_order_.push_back(name);
         return {};
     }
-    return sink.open(path_of(name), name);
+    Status opened = outputs_.open(sink, path_of(name), name);
+    if (!opened.ok()) output_failed = true;
+    return opened;
 }
 
 Status RunFiles::close_output(TextSink& sink) {
     if (!sink.is_open()) return {};
     Status s = sink.close();
-    if (in_memory) memory_files[sink.name()] = sink.memory();
+    if (in_memory) memory_waiting_[sink.name()] = sink.memory();
+    if (!s.ok()) output_failed = true;
     return s;
+}
+
+std::vector<std::string> RunFiles::output_names() const { return in_memory ? memory_order_ : outputs_.names(); }
+
+const std::string* RunFiles::waiting_output(const std::string& name) const {
+    auto it = memory_waiting_.find(name);
+    return it == memory_waiting_.end() ? nullptr : &it->second;
+}
+
+std::string RunFiles::landing_of(const std::string& name) const {
+    return in_memory ? "memory" : OutputSet::landing_of(path_of(name));
+}
+
+Status RunFiles::commit_outputs(const std::optional<RunRecord>& record) {
+    if (record) {
+        TextSink out;
+        Status written = open_output(out, run_record_file);
+        if (written.ok()) {
+            out.write(run_record_text(*record));
+            written = close_output(out);
+        }
+        if (!written.ok()) {
+            discard_outputs();
+            return written;
+        }
+    }
+    if (!in_memory) return outputs_.commit(record.has_value());
+    for (const std::string& name : memory_order_) {
+        auto it = memory_waiting_.find(name);
+        if (it != memory_waiting_.end()) memory_files[name] = std::move(it->second);
+    }
+    memory_waiting_.clear();
+    return {};
+}
+
+void RunFiles::discard_outputs() {
+    outputs_.discard();
+    memory_waiting_.clear();
+    memory_order_.clear();
 }
 
 void RunFiles::warn(const std::string& subject, const std::string& what) {

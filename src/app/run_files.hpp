@@ -2,12 +2,16 @@
 // takes, beside the model state. A test builds one in memory and reads back every byte.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "io/output_set.hpp"
 #include "io/progress.hpp"
+#include "io/run_record.hpp"
 #include "io/status.hpp"
 #include "io/text_reader.hpp"
 #include "io/text_sink.hpp"
@@ -58,6 +62,9 @@ struct RunFiles {
     std::string folder = ".";
     bool in_memory = false;
     std::map<std::string, std::string> memory_files;
+    // Free bytes of the file system that holds path, if it can be told. Unset, a folder asks
+    // its file system and memory has no limit; a test sets its own.
+    std::function<std::optional<double>(const std::string& path)> free_space;
 
     // Inputs.
     TextReader driver;
@@ -84,6 +91,11 @@ struct RunFiles {
 
     // Set when an analysis could not be done: the run goes on but ends with a failure status.
     bool analysis_failed = false;
+    // Set when a result file could not be created or written: its text is not complete, so the
+    // run keeps the files of the previous run.
+    bool output_failed = false;
+    // Cases that ran to their end (an analysis that failed included).
+    int cases_completed = 0;
     // Set once a simulation's values have turned infinite or nan, so the run warns only once.
     bool warned_not_finite = false;
 
@@ -93,16 +105,32 @@ struct RunFiles {
     std::string folder_name() const;
     // Whether the folder holds anything under this name (an input may be there but unreadable).
     bool has_input(const std::string& name) const;
-    // Reads a whole input file (a regular file of bounded size).
+    // Reads a whole input file (a regular file of bounded size); a file this run writes is read
+    // as the run has written it so far.
     Status read_input(const std::string& name, std::string& text);
+    // Every output goes aside (io/output_set.hpp) until commit_outputs() puts them all in place
+    // or discard_outputs() drops them; in memory the text closed waits beside memory_files.
     Status open_output(TextSink& sink, const std::string& name);
     // Closes an output; in memory the text is kept under its name for later readers.
     Status close_output(TextSink& sink);
+    // The outputs opened so far, each once, in the order first opened.
+    std::vector<std::string> output_names() const;
+    // An output closed but not yet put in place (memory only), if any.
+    const std::string* waiting_output(const std::string& name) const;
+    // A path where the bytes of the output name will land ("" for none: a pipe, a device).
+    std::string landing_of(const std::string& name) const;
+    // Writes "last_run.txt" with the record, if any, as one more output, then puts every
+    // output in place.
+    Status commit_outputs(const std::optional<RunRecord>& record);
+    void discard_outputs();
 
     void warn(const std::string& subject, const std::string& what);
     void error(const Failure& failure);
 
 private:
+    OutputSet outputs_;
+    std::vector<std::string> memory_order_;
+    std::map<std::string, std::string> memory_waiting_;
     // Declared last so that it is stopped first: no task outlives the files it writes to.
     std::unique_ptr<WorkerPool> pool_;
 };

@@ -138,8 +138,7 @@ int run_driver_command(const CommandLine& line) {
     Status st = check_replaceable(folder, names, args.has("--force"), "driver");
     if (!st.ok()) return report_failure(st.failure());
     std::string out = parameter_table(ts);
-    st = write_whole_file(folder, names[0], driver_parameters_text(ts));
-    if (st.ok()) st = write_whole_file(folder, names[1], drive_text(ts, source));
+    st = write_files_whole(folder, {{names[0], driver_parameters_text(ts)}, {names[1], drive_text(ts, source)}});
     if (!st.ok()) {
         print_out(out);
         return report_failure(st.failure());

@@ -1,6 +1,8 @@
 #include "helpers/helper_files.hpp"
 
-#include <fcntl.h>
+#include "io/output_set.hpp"
+#include "io/text_sink.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,31 +35,20 @@ Status check_replaceable(const std::string& folder, const std::vector<std::strin
                             " only with --force: give --force, or name another folder");
 }
 
-Status write_whole_file(const std::string& folder, const std::string& name, const std::string& text) {
-    const std::string path = path_in(folder, name);
-    const std::string temporary = path_in(folder, "." + name + ".tmp" + std::to_string(::getpid()));
-    auto failed = [&](const char* doing) {
-        Failure f{path, std::string(doing) + ": " + std::strerror(errno)};
-        ::unlink(temporary.c_str());
-        return Status(f);
-    };
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Status::fail(path, std::string("cannot write: ") + std::strerror(errno));
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return failed("cannot write");
+Status write_files_whole(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+    OutputSet outputs;
+    for (const auto& [name, text] : files) {
+        TextSink sink;
+        const std::string path = path_in(folder, name);
+        LFSIM_TRY(outputs.open(sink, path, path));
+        sink.write(text);
+        Status closed = sink.close();
+        if (!closed.ok()) {
+            outputs.discard();
+            return closed;
         }
-        p += n;
-        left -= static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) return failed("cannot write");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return failed("cannot put in place");
-    return {};
+    return outputs.commit(false);
 }
 
 Status read_text_file(const std::string& path, const std::string& shown, std::string& text) {

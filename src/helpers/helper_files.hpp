@@ -1,8 +1,9 @@
-// The files the design helpers write: each one whole or not at all (written to a temporary
-// beside its name and renamed over it), and files already there replaced only when asked.
+// The files the design helpers write: whole or not at all (through the temporaries of
+// io/output_set.hpp), and files already there replaced only when asked.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run_files.hpp"
@@ -16,8 +17,9 @@ std::string path_in(const std::string& folder, const std::string& name);
 Status check_replaceable(const std::string& folder, const std::vector<std::string>& names, bool force,
                          const std::string& helper);
 
-// Writes text as folder/name through a temporary beside it; a failure names the file.
-Status write_whole_file(const std::string& folder, const std::string& name, const std::string& text);
+// Writes each (name, text) in folder, all through temporaries beside them that move into place
+// together once every one is written; a failure names the file and leaves the folder as it was.
+Status write_files_whole(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files);
 
 // Reads a whole text file; a failure names it (as `shown`) and the reason.
 Status read_text_file(const std::string& path, const std::string& shown, std::string& text);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/commands.hpp"
+#include "app/interrupts.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
 #include "helpers/helper_command.hpp"
@@ -123,10 +124,13 @@ int run_optimise_command(const CommandLine& line) {
     }
 
     std::unique_ptr<ProgressLine> display = line.quiet || args.quiet ? nullptr : terminal_progress();
+    // Before any thread starts; ends before the display goes.
+    InterruptWatch watch([&display] {
+        if (display) display->silence();
+    });
     const SearchResult r = search(
         p.lo, p.hi, [&p](const std::vector<double>& v) { return p.evaluate(v); },
         SearchSettings{spec.evaluations, spec.seed}, display.get());
-    display.reset();
     if (r.values.empty() || !r.best.valid) {
         run.error({optimise_file_name, "no values within the bounds give a model with a response; widen the bounds"});
         return 1;
@@ -142,6 +146,9 @@ int run_optimise_command(const CommandLine& line) {
     std::vector<std::string> names;
     st = write_text(run, "cases_optimised.txt", [&](TextSink& t) { t.write(cases); });
     if (st.ok()) st = write_winner(run, p, winner, names);
+    // Every file moves into place together, or none does.
+    if (st.ok()) st = run.commit_outputs(std::nullopt);
+    else run.discard_outputs();
     if (!st.ok()) {
         run.error(st.failure());
         return 1;

@@ -13,6 +13,26 @@ namespace {
 // The stepping loop counts k = 0..n_rows in 32 bits, so n_rows + 1 must fit too.
 bool fits_step_count(double rows) { return rows >= 0 && rows < static_cast<double>(INT_MAX); }
 
+// The resolution bit of `division` steps per cycle.
+int bit_of(int division) {
+    int bit = 0;
+    while (bit < 30 && (1 << bit) < division) ++bit;
+    return bit;
+}
+
+// The highest resolution bit below that of `division` at which a time base of rows(2^bit)
+// steps fits in 32 bits, or -1.
+template <typename Rows>
+int highest_fitting_bit(int division, Rows rows) {
+    for (int b = bit_of(division) - 1; b >= 0; --b)
+        if (fits_step_count(rows(std::pow(2.0, b)))) return b;
+    return -1;
+}
+
+std::string lower_bit_advice(int bit, const char* what) {
+    return bit < 0 ? "" : ", or resolution bit " + std::to_string(bit) + " (value 1 of analysis_option.txt) at " + what;
+}
+
 Status ask_frequency(RunFiles& run, double& F) {
     Read<double> r = run.console_in.read_real();
     if (r.error == ReadError::missing) return Status::fail("frequency", "no answer was given");
@@ -32,10 +52,16 @@ Status set_sine(ModelState& s, RunFiles& run) {
     run.console.write("input frequency[Hz]=");
     LFSIM_TRY(ask_frequency(run, s.F));
     if (!(s.F > 0)) return Status::fail("frequency", "must be above 0 Hz (found " + fixed_text(s.F, 6) + ")");
-    if (!fits_step_count(std::trunc(s.F) * s.division))
+    if (!fits_step_count(std::trunc(s.F) * s.division)) {
+        const double cycles = std::trunc(s.F);
+        const int bit = highest_fitting_bit(s.division, [cycles](double division) { return cycles * division; });
         return Status::fail("frequency", fixed_text(s.F, 6) + " Hz at " + std::to_string(s.division) +
                                              " steps per cycle needs more time steps than fit in 32 bits; "
-                                             "choose a lower frequency or a lower resolution bit");
+                                             "choose a frequency of at most " +
+                                             std::to_string((INT_MAX - 1) / s.division) + " Hz at resolution bit " +
+                                             std::to_string(bit_of(s.division)) +
+                                             lower_bit_advice(bit, "this frequency"));
+    }
     s.req_cycles = static_cast<int>(s.F);
     s.n_cycles = s.req_cycles;
     s.n_rows = s.n_cycles * s.division;
@@ -67,10 +93,19 @@ Status set_sweep(ModelState& s, RunFiles& run) {
     s.T = 1 / s.F;
     s.delta = s.T / s.division;
     double rows = (s.F / s.phi) / s.delta;
-    if (!fits_step_count(rows))
+    if (!fits_step_count(rows)) {
+        // The sweep lasts 100/rate seconds: rows = 100/rate * F * division.
+        double rate = std::ceil(100 * s.F * s.division / (INT_MAX - 1.0) * 1e6) / 1e6;
+        while (!fits_step_count((s.F / (s.F * rate / 100)) / s.delta)) rate = rate * 1.000001;
+        const double F = s.F, phi = s.phi;
+        const int bit =
+            highest_fitting_bit(s.division, [F, phi](double division) { return (F / phi) / (1 / F / division); });
         return Status::fail(run.analysis.name(), "value 6 (sweep rate) " + fixed_text(s.sweep_rate, 6) +
                                                      " makes the sweep need more time steps than fit in 32 bits; "
-                                                     "raise the sweep rate or lower the resolution bit");
+                                                     "choose a sweep rate of at least " + fixed_text(rate, 6) +
+                                                     " at resolution bit " + std::to_string(bit_of(s.division)) +
+                                                     lower_bit_advice(bit, "this sweep rate"));
+    }
     s.n_rows = static_cast<int>(rows);
     run.console.put("NUMBER OF ROWS = %d\n", {s.n_rows});
     run.console.put("LINEAR SWEEP ATt %f [Hz/s] UP TO %f [Hz].\n", {s.phi, s.F});

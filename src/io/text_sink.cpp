@@ -27,6 +27,12 @@ Status TextSink::open(const std::string& path, const std::string& name) {
     return {};
 }
 
+void TextSink::adopt(int fd, const std::string& name) {
+    name_ = name;
+    fd_ = fd;
+    mode_ = Mode::file;
+}
+
 void TextSink::attach(int fd, const std::string& name, bool flush_each_write) {
     name_ = name;
     fd_ = fd;
@@ -92,6 +98,7 @@ void TextSink::emit(std::string_view text) {
             p += done;
             left -= static_cast<size_t>(done);
         }
+        if (!text.empty()) mid_line_.store(text.back() != '\n', std::memory_order_relaxed);
     }
 }
 

@@ -4,6 +4,7 @@
 // the sink's error and reported by flush() or close(), so no failure passes as success.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -32,6 +33,8 @@ public:
 
     // Creates or truncates the file at path; name is what error messages call it.
     Status open(const std::string& path, const std::string& name);
+    // Writes to a file already opened for writing, which the sink then owns and closes.
+    void adopt(int fd, const std::string& name);
     // Writes to an already open descriptor that the sink does not own (the console).
     void attach(int fd, const std::string& name, bool flush_each_write);
     // Called before the text of a borrowed descriptor is written out: a progress line on the
@@ -44,6 +47,9 @@ public:
     const std::string& name() const { return name_; }
     // All text written so far (memory sinks only).
     const std::string& memory() const { return memory_; }
+    // True when the last text that went out did not end its line (a prompt waiting for its
+    // answer); safe to ask from another thread.
+    bool mid_line() const { return mid_line_.load(std::memory_order_relaxed); }
 
     void write(std::string_view text) {
         buf_.append(text);
@@ -89,6 +95,7 @@ private:
     std::string memory_;
     std::string error_;  // first failure of the system, kept until reported
     std::function<void()> before_write_;
+    std::atomic<bool> mid_line_{false};
 };
 
 }  // namespace lfsim

@@ -1,12 +1,13 @@
 // lfsim plot [DIR]: the charts of a finished run, written beside its tables.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
+#include <optional>
 
 #include "app/commands.hpp"
+#include "io/output_set.hpp"
+#include "io/run_record.hpp"
 #include "plot/charts.hpp"
 #include "plot/response_charts.hpp"
 
@@ -28,24 +29,20 @@ Table look_for(const std::string& folder, const std::string& name) {
     return st.st_size == 0 ? Table::empty : Table::present;
 }
 
-// Written beside and then renamed, so that a reader never meets half a chart.
-Status write_chart(const std::string& folder, const std::string& name, const std::string& svg) {
-    std::string path = path_in(folder, name), part = path + ".part";
-    std::FILE* out = std::fopen(part.c_str(), "w");
-    if (!out) return Status::fail(name, std::string("cannot create: ") + std::strerror(errno));
-    bool ok = std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
-    int e = errno;
-    if (std::fclose(out) != 0 && ok) ok = false, e = errno;
-    if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false, e = errno;
-    if (!ok) {
-        std::remove(part.c_str());
-        return Status::fail(name, std::string("cannot write: ") + std::strerror(e));
-    }
-    return {};
+// What writes each table anew, for a table that an earlier run left.
+std::string refresh_hint(const std::string& table) {
+    if (table == "case_out.csv") return "run lfsim to write it anew";
+    if (table == "steady_out.csv") return "run lfsim steady to write it anew";
+    return "a run whose first case is a sine, sweep or noise (answer 0, 1 or 2) writes it anew";
 }
 
 struct PlotRun {
+    explicit PlotRun(std::string dir) : folder(std::move(dir)) {}
     std::string folder;
+    // The files the last run in the folder wrote; none for a folder of an older lfsim.
+    std::optional<RunRecord> record = read_run_record(path_in(folder, run_record_file));
+    // The charts go aside and are put in place together when plot ends.
+    OutputSet charts;
     bool failed = false;
 
     void say(const std::string& line) { std::printf("%s\n", line.c_str()); }
@@ -55,9 +52,28 @@ struct PlotRun {
         failed = true;
     }
 
+    // A table in the folder that the last run did not write.
+    bool from_earlier_run(const std::string& table) const {
+        return record && !record->lists(table) && look_for(folder, table) != Table::absent;
+    }
+    static std::string earlier_run(const std::string& table) {
+        return "comes from an earlier run (" + std::string(run_record_file) + " does not list it); " + refresh_hint(table);
+    }
+
+    Status write_chart(const std::string& name, const std::string& svg) {
+        const std::string path = path_in(folder, name);
+        TextSink out;
+        LFSIM_TRY(charts.open(out, path, name));
+        out.write_block(svg);
+        Status written = out.close();
+        if (!written.ok()) charts.drop(path);
+        return written;
+    }
+
     // Reads the table into a chart with read_and_draw, or says why there is none.
     void chart(const std::string& chart_name, const std::string& table,
                const std::function<Status(CsvStream&, Chart&, std::string&)>& read_and_draw) {
+        if (from_earlier_run(table)) return say(chart_name + ": skipped, " + table + " " + earlier_run(table));
         Table t = look_for(folder, table);
         if (t != Table::present) {
             say(chart_name + ": skipped, " + table + (t == Table::absent ? " is absent" : " is empty"));
@@ -70,7 +86,7 @@ struct PlotRun {
         if (s.ok()) s = read_and_draw(in, c, what);
         if (!s.ok()) return fail(s.failure());
         if (c.panels.empty()) return say(chart_name + ": skipped, " + what);
-        s = write_chart(folder, chart_name, render_svg(c));
+        s = write_chart(chart_name, render_svg(c));
         if (!s.ok()) return fail(s.failure());
         say(chart_name + ": " + what);
     }
@@ -103,7 +119,7 @@ void plot_response(PlotRun& run) {
             run.say(std::string(c.file) + ": skipped, no case has a duct");
             continue;
         }
-        s = write_chart(run.folder, c.file, render_svg(c.chart));
+        s = run.write_chart(c.file, render_svg(c.chart));
         if (!s.ok()) {
             run.fail(s.failure());
             continue;
@@ -115,7 +131,7 @@ void plot_response(PlotRun& run) {
 }  // namespace
 
 int run_plot_command(const CommandLine& line) {
-    PlotRun run{line.directory};
+    PlotRun run(line.directory);
 
     std::vector<Curve> cases, steady;
     run.chart("response.svg", "case_out.csv", [&](CsvStream& in, Chart& c, std::string& what) {
@@ -125,7 +141,9 @@ int run_plot_command(const CommandLine& line) {
             return Status{};
         }
         what = count_of(cases.size(), "case", "cases") + " from case_out.csv";
-        if (look_for(run.folder, "steady_out.csv") == Table::present) {
+        if (run.from_earlier_run("steady_out.csv")) {
+            what += "; steady_out.csv left out: it " + PlotRun::earlier_run("steady_out.csv");
+        } else if (look_for(run.folder, "steady_out.csv") == Table::present) {
             CsvStream s;
             LFSIM_TRY(s.open(path_in(run.folder, "steady_out.csv"), "steady_out.csv"));
             LFSIM_TRY(read_case_table(s, steady));
@@ -162,6 +180,8 @@ int run_plot_command(const CommandLine& line) {
         });
     }
     plot_response(run);
+    Status placed = run.charts.commit(false);
+    if (!placed.ok()) run.fail(placed.failure());
     std::fflush(stdout);
     return run.failed ? 1 : 0;
 }

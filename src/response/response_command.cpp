@@ -136,6 +136,7 @@ struct ResponseRun {
             }
             ++cases;
             Status st = respond(s, model, driver, record);
+            ++run.cases_completed;
             if (!st.ok()) {
                 // As in the run: the case is reported, the others still get their results.
                 run.error(st.failure());
@@ -171,9 +172,19 @@ int run_response_command(const CommandLine& line) {
     if (result.ok()) {
         ResponseRun r{run, drive, frequencies, out, {}, {}, {}};
         result = r.all_cases();
+        Status closed = run.close_output(r.summary);  // still open when a case stopped the run
+        if (result.ok() && !closed.ok()) result = closed;
     }
     Status flushed = out.flush();
     if (result.ok() && !flushed.ok()) result = flushed;
+    // As with a run: the files move into place once a case has its results, and a command that
+    // stops before that leaves the earlier ones as they were.
+    if (!run.output_failed && (result.ok() || run.cases_completed > 0)) {
+        Status placed = run.commit_outputs(std::nullopt);
+        if (result.ok() && !placed.ok()) result = placed;
+    } else {
+        run.discard_outputs();
+    }
     if (!result.ok()) {
         run.error(result.failure());
         return 1;

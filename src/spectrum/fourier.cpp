@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "model/natural_frequencies.hpp"
+#include "model/step_stability.hpp"
 #include "simulation/recursion.hpp"
 
 namespace lfsim {
@@ -47,6 +49,23 @@ void set_window(ModelState& s) {
     // Spans just short of a second (a 12.5 Hz sine runs 0.96 s) still make a one-second window.
     if (s.tw > 0.9 && s.tw < 1.1) s.tw = 1.00001;
     s.t_window = static_cast<int>(s.tw);
+}
+
+int analysed_window(int n_rows, double delta) {
+    ModelState s;
+    s.ndps = n_rows;
+    s.delta = read_back_fixed6(delta);
+    set_window(s);
+    return s.t_window;
+}
+
+bool analysed_as_simulated(int n_rows, double delta) {
+    ModelState exact;
+    exact.ndps = n_rows;
+    exact.delta = delta;
+    set_window(exact);
+    const int window = analysed_window(n_rows, delta);
+    return window > 0 && window == exact.t_window;
 }
 
 int band_last_bin(int ndps, double delta) {
@@ -168,15 +187,81 @@ void write_spectrum_row(const ModelState& s, TextSink& out) {
     out.put("%f,%f,%f,%f,%f,%f\n", {s.frequenza, s.dftl, s.phase, s.dftp, s.dftr, s.dfti});
 }
 
+namespace {
+
+// The first case's time base at another resolution bit or frequency, formed as set_time_base
+// forms it; the span and the stability decide whether it can be analysed.
+struct TimeBase {
+    int n_rows = 0;
+    double delta = 0;
+};
+
+TimeBase time_base_at(const ModelState& s, int bit, double F) {
+    const int division = static_cast<int>(std::pow(2.0, bit));
+    const bool sine = s.seqsw == 0 && s.choice == 0, sweep = s.seqsw == 0 && s.choice == 1;
+    // A sequence or the noise keeps its base period; a sine or a sweep takes that of F.
+    TimeBase t;
+    t.delta = ((sine || sweep) ? 1 / F : s.T) / division;
+    double rows = sweep ? (F / (F * s.sweep_rate / 100)) / t.delta : (sine ? std::trunc(F) : s.n_cycles) * division;
+    t.n_rows = rows < 2147483647.0 ? static_cast<int>(rows) : -1;
+    return t;
+}
+
+std::string span_text(const TimeBase& t) { return fixed_text(t.n_rows * read_back_fixed6(t.delta), 3) + " s"; }
+
+std::string span_advice(const ModelState& s) {
+    const bool sine = s.seqsw == 0 && s.choice == 0;
+    const bool sweep = s.seqsw == 0 && s.choice == 1;
+    const double omega_max = highest_angular_frequency(s);
+    // Unknown (a model whose highest frequency cannot be computed) counts as stable.
+    auto stable = [&](const TimeBase& t) { return !(omega_max > 0) || t.delta * omega_max < 2; };
+    auto works = [&](const TimeBase& t) { return t.n_rows > 0 && analysed_as_simulated(t.n_rows, t.delta) && stable(t); };
+    if (sine && s.F < 1)
+        return "a sine runs as many whole cycles as its frequency has whole hertz, so choose a frequency of 1 Hz "
+               "or more";
+
+    std::vector<std::string> advice;
+    // The nearest resolution bit that works at this frequency, the finer one first.
+    for (int d = 1; d <= highest_resolution_bit && advice.empty(); ++d)
+        for (int bit : {s.bit + d, s.bit - d}) {
+            if (bit < 0 || bit > highest_resolution_bit) continue;
+            TimeBase t = time_base_at(s, bit, s.F);
+            if (!works(t)) continue;
+            advice.push_back("resolution bit " + std::to_string(bit) + " (a span of " + span_text(t) + ")");
+            break;
+        }
+    // The nearest whole frequency that works at this bit; a sweep's high end stays in 200..400 Hz.
+    if (sine || sweep) {
+        const double lo = sweep ? 200 : 1, hi = sweep ? 400 : 2147483647.0;
+        const double F = std::trunc(s.F);
+        for (double d = 0; d < 100000; ++d) {
+            double found = 0;
+            for (double f : {F - d, F + d + 1})
+                if (f >= lo && f <= hi && f != s.F && works(time_base_at(s, s.bit, f))) {
+                    found = f;
+                    break;
+                }
+            if (found == 0) continue;
+            advice.push_back(std::string(sweep ? "a high-end frequency of " : "a frequency of ") + fixed_text(found, 0) +
+                             " Hz at resolution bit " + std::to_string(s.bit) + " (" +
+                             span_text(time_base_at(s, s.bit, found)) + ")");
+            break;
+        }
+    }
+    if (advice.empty())
+        return "no resolution bit from 0 to " + std::to_string(highest_resolution_bit) +
+               " that steps this model stably gives it a span above 0.9 s";
+    std::string text = "choose ";
+    for (size_t i = 0; i < advice.size(); ++i) text += (i == 0 ? "" : ", or ") + advice[i];
+    return text;
+}
+
+}  // namespace
+
 Failure short_span_failure(const ModelState& s, const char* subject) {
-    std::string advice;
-    if (s.seqsw == 1) advice = "choose a lower resolution bit";
-    else if (s.choice == 1) advice = "choose another high-end frequency or another sweep rate";
-    else if (s.choice == 0) advice = "choose another frequency or a lower resolution bit";
-    else advice = "choose a lower resolution bit";
     return Failure{subject, "no spectrum: the analysed span is " + fixed_text(s.ndps * s.delta, 6) + " s (" +
                                 std::to_string(s.ndps) + " samples at the stored time step " + fixed_text(s.delta, 6) +
-                                " s), and a spectrum needs more than 0.9 s; " + advice};
+                                " s), and a spectrum needs more than 0.9 s; " + span_advice(s)};
 }
 
 }  // namespace lfsim

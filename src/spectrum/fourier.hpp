@@ -38,6 +38,13 @@ Status open_time_series(RunFiles& run, SeriesInput& in);
 
 // tw = ndps*delta, snapped to 1.00001 strictly between 0.9 and 1.1, then whole seconds.
 void set_window(ModelState& s);
+// The whole seconds of the window that a simulation of n_rows steps of delta gives its analysis,
+// which reads the step back with six decimals: 0 when the span is too short for a spectrum.
+int analysed_window(int n_rows, double delta);
+// True when that window is the one the simulated span itself gives (not 0): the six decimals of
+// the step neither shorten the span below 0.9 s nor stretch it past a whole second more, so
+// the bins fall at the frequencies they are labelled with.
+bool analysed_as_simulated(int n_rows, double delta);
 // The last bin of the band spectrum of ndps samples at the stored step delta, as dft finds it
 // (-1 when there is no window).
 int band_last_bin(int ndps, double delta);
@@ -94,7 +101,8 @@ private:
 // Phase, power and level of the sums just formed.
 void finish_bin(ModelState& s);
 void write_spectrum_row(const ModelState& s, TextSink& out);
-// The error for a span too short for a spectrum, with the settings that would mend it.
+// The error for a span too short for a spectrum, with the settings that would mend it: only
+// resolution bits that step the model stably, and frequencies that give a span above 0.9 s.
 Failure short_span_failure(const ModelState& s, const char* subject);
 
 }  // namespace lfsim

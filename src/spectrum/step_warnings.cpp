@@ -5,6 +5,8 @@
 #include <string>
 
 #include "io/text_reader.hpp"
+#include "model/natural_frequencies.hpp"
+#include "model/step_stability.hpp"
 
 namespace lfsim {
 
@@ -50,9 +52,17 @@ void warn_detuning(const ModelState& s, const SequenceDetuning& d, RunFiles& run
     if (d.lossy_above == 0) what += ", less than 1 dB up to " + hertz(top_frequency) + " Hz";
     what += "; run without --stored-step for the true stepped-sine levels, or use 'lfsim steady' for the exact"
             " steady state";
-    if (s.bit > 7)
+    // Bits 5 to 7 detune little, but only those that step this model stably are named (the
+    // sequence steps with the step of its 10 Hz base).
+    const double omega_max = s.ND > 0 ? highest_angular_frequency(s) : 0;
+    const int stable_from = omega_max > 0 ? smallest_stable_bit(s.T, omega_max) : 0;
+    if (s.bit > 7 && stable_from >= 0 && stable_from <= 5)
         what += ", or choose a resolution bit of 5 to 7 (bit 5 stores the step exactly, 6 and 7 lose at most"
                 " 0.24 dB, but 5 and 6 alias above 160 and 320 Hz)";
+    else if (s.bit > 7 && stable_from == 6)
+        what += ", or choose resolution bit 6 or 7 (they lose at most 0.24 dB, but 6 aliases above 320 Hz)";
+    else if (s.bit > 7 && stable_from == 7)
+        what += ", or choose resolution bit 7 (it loses at most 0.24 dB)";
     run.warn("resolution bit " + std::to_string(s.bit), what);
 }
 

@@ -31,9 +31,9 @@ SequenceDetuning sequence_detuning(const ModelState& s);
 // Checks each new time base; each warning is said once per run.
 class StepWarnings {
 public:
-    // After set_time_base: warns when the sampling rate puts 400 Hz above the Nyquist frequency
-    // of the case's simulations and, in a sequence run with the stored step (--stored-step), when
-    // that step detunes the analysis by more than 0.1 dB.
+    // After the case's model is built: warns when the sampling rate puts 400 Hz above the Nyquist
+    // frequency of the case's simulations and, in a sequence run with the stored step
+    // (--stored-step), when that step detunes the analysis by more than 0.1 dB.
     void check(const ModelState& s, RunFiles& run);
 
 private:

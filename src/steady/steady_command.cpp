@@ -43,17 +43,15 @@ void report_natural_frequencies(const ModelState& s, TextSink& out) {
 
 // The run's own stages fill the case labels and the head lines of both tables, so the steady
 // tables have the layout of "case_out.csv" and "dft_case_results.csv" by construction.
-Status steady_cases(RunFiles& run, TextSink& out) {
+Status steady_cases(RunFiles& run, TextSink& out, int& cases) {
     write_case_table_head(run.case_out);
     ModelState s;
     LFSIM_TRY(read_parameters(s, run));
-    int cases = 0;
     for (int record = 1;; ++record) {
         bool record_read = false;
         // The sequence's time base gives the step its simulations use.
         LFSIM_TRY(build_case_model(s, run, record, record_read));
         if (!record_read) break;
-        ++cases;
         // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
         if (s.vvso != 0) s.vvso = s.n;
         for (int f = s.fsmin; f <= s.fsmax; ++f) {
@@ -63,6 +61,7 @@ Status steady_cases(RunFiles& run, TextSink& out) {
             run.case_out.write(f < s.fsmax ? "," : "\n");
         }
         report_natural_frequencies(s, out);
+        ++cases;
         if (s.endmark == 0) break;
     }
     out.put("steady state of %d ", {cases});
@@ -79,12 +78,26 @@ int run_steady_command(const CommandLine& line) {
     TextSink out;
     out.attach(STDOUT_FILENO, "standard output", true);
 
+    const std::vector<std::string> tables = {"steady_out.csv", "steady_case_results.csv"};
+    int cases = 0;
     Status result = open_inputs(run);
-    if (result.ok()) result = run.open_output(run.case_out, "steady_out.csv");
-    if (result.ok()) result = run.open_output(run.dft_seqoutput, "steady_case_results.csv");
-    if (result.ok()) result = steady_cases(run, out);
+    if (result.ok()) result = run.open_output(run.case_out, tables[0]);
+    if (result.ok()) result = run.open_output(run.dft_seqoutput, tables[1]);
+    if (result.ok()) result = steady_cases(run, out, cases);
     for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput), out.flush()})
         if (result.ok() && !closed.ok()) result = closed;
+    // As with a run, the tables replace the earlier ones only when they hold cases; the record
+    // of the folder's last run, when there is one, then lists them too.
+    if (!run.output_failed && cases > 0) {
+        std::optional<RunRecord> record;
+        std::string text;
+        if (run.read_input(run_record_file, text).ok()) record = parse_run_record(text);
+        if (record) record = record->with(tables);
+        Status placed = run.commit_outputs(record);
+        if (result.ok() && !placed.ok()) result = placed;
+    } else {
+        run.discard_outputs();
+    }
     if (!result.ok()) {
         run.error(result.failure());
         return 1;

@@ -25,6 +25,11 @@ HarmonicResponse harmonic_response(int nd, const MassMatrix& K, const MassVector
     return r;
 }
 
+std::vector<std::complex<double>> steady_displacements(const ModelState& s, double omega) {
+    Eigen::VectorXcd X = harmonic_response(s.ND, s.K, s.M, s.C, omega, s.b).X;
+    return std::vector<std::complex<double>>(X.data(), X.data() + s.ND);
+}
+
 std::complex<double> steady_velocity_sum(const ModelState& s, double omega) {
     using complex = std::complex<double>;
     Eigen::VectorXcd X = harmonic_response(s.ND, s.K, s.M, s.C, omega, s.b).X;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include <Eigen/Dense>
 
@@ -21,6 +22,10 @@ struct HarmonicResponse {
 };
 HarmonicResponse harmonic_response(int nd, const MassMatrix& K, const MassVector& M, const MassVector& C,
                                    double omega, double force, bool derivative = false);
+
+// Complex displacement amplitudes X of every mass under the force b*sin(omega*t) on the driver,
+// x_i(t) = Im(X_i*e^(i*omega*t)). Needs K, M and C of the case (after build_matrices).
+std::vector<std::complex<double>> steady_displacements(const ModelState& s, double omega);
 
 // Complex amplitude S of the velocity sum under the force b*sin(omega*t) on the driver, so that
 // sumv(t) = Im(S*e^(i*omega*t)): solves (K - omega^2*diag(M) + i*omega*diag(C))*X = b*e0 and sums
