@@ -78,8 +78,10 @@ std::string report(const OptimiseSpec& spec, const OptimiseProblem& p, const Sea
     s += "objective: " + fixed_text(peaks.objective, 4) + " dB rms " +
          (p.target.empty() ? "deviation of the SPL from its mean" : "deviation from " + tg.file) + "\n";
     s += "limits over the band at " + g4(p.drive.voltage) + " V:";
+    // Within 1 % of its bound a limit binds; the values as written (five digits) may stand a
+    // rounding above it, which is no excess.
     auto binds = [](double value, double bound) {
-        return value > bound * (1 + 1e-6) ? " (exceeded)" : value >= bound * 0.99 ? " (binds)" : " (free)";
+        return value > bound * (1 + 1e-3) ? " (exceeded)" : value >= bound * 0.99 ? " (binds)" : " (free)";
     };
     if (p.xmax)
         s += " excursion " + g4(peaks.excursion_mm) + " mm of xmax " + g4(*p.xmax * 1e3) + " mm" +

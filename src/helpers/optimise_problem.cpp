@@ -99,21 +99,30 @@ CaseRecord OptimiseProblem::with(const std::vector<double>& values) const {
     return c;
 }
 
-std::vector<std::string> OptimiseProblem::limit_names() const {
-    std::vector<std::string> names;
-    if (xmax) names.push_back("excursion");
-    if (record.n > 0) names.push_back("duct air speed");
-    return names;
+namespace {
+
+// The band's response of the record with these values; false when it has no model.
+bool band_response(const OptimiseProblem& p, const std::vector<double>& values, ResponseModel& model,
+                   std::vector<ResponsePoint>& points) {
+    if (!case_record_model(p.parameters, p.with(values), model).ok()) return false;
+    points = frequency_response(model, p.driver, p.drive, p.frequencies);
+    return true;
 }
+
+double objective_of(const OptimiseProblem& p, const std::vector<ResponsePoint>& points) {
+    std::vector<double> spl;
+    for (const ResponsePoint& pt : points) spl.push_back(pt.spl_db);
+    return p.target.empty() ? rms_from_mean(spl) : rms_from(spl, p.target);
+}
+
+}  // namespace
 
 BandPeaks band_peaks(const OptimiseProblem& p, const std::vector<double>& values) {
     BandPeaks b;
     ResponseModel model;
-    if (!case_record_model(p.parameters, p.with(values), model).ok()) return b;
-    const std::vector<ResponsePoint> points = frequency_response(model, p.driver, p.drive, p.frequencies);
-    std::vector<double> spl;
+    std::vector<ResponsePoint> points;
+    if (!band_response(p, values, model, points)) return b;
     for (const ResponsePoint& pt : points) {
-        spl.push_back(pt.spl_db);
         b.excursion_mm = std::max(b.excursion_mm, pt.excursion_mm);
         for (size_t d = 0; d < pt.duct_velocity.size(); ++d)
             if (pt.duct_velocity[d] > b.duct_speed) {
@@ -121,18 +130,23 @@ BandPeaks band_peaks(const OptimiseProblem& p, const std::vector<double>& values
                 b.duct = model.ducts[d].name;
             }
     }
-    b.objective = p.target.empty() ? rms_from_mean(spl) : rms_from(spl, p.target);
+    b.objective = objective_of(p, points);
     b.valid = std::isfinite(b.objective) && std::isfinite(b.excursion_mm) && std::isfinite(b.duct_speed);
     return b;
 }
 
 Evaluation OptimiseProblem::evaluate(const std::vector<double>& values) const {
-    const BandPeaks b = band_peaks(*this, values);
     Evaluation e;
-    e.valid = b.valid;
-    e.objective = b.objective;
-    if (xmax) e.limits.push_back(b.excursion_mm * 1e-3 / *xmax - 1);
-    if (record.n > 0) e.limits.push_back(b.duct_speed / duct_speed - 1);
+    ResponseModel model;
+    std::vector<ResponsePoint> points;
+    if (!band_response(*this, values, model, points)) return e;
+    e.objective = objective_of(*this, points);
+    e.valid = std::isfinite(e.objective);
+    for (const ResponsePoint& pt : points) {
+        if (xmax) e.limits.push_back(pt.excursion_mm * 1e-3 / *xmax - 1);
+        for (double v : pt.duct_velocity) e.limits.push_back(v / duct_speed - 1);
+    }
+    for (double g : e.limits) e.valid = e.valid && std::isfinite(g);
     return e;
 }
 

@@ -37,9 +37,9 @@ struct OptimiseProblem {
 
     // The record with these values in its slots.
     CaseRecord with(const std::vector<double>& values) const;
-    // The objective (dB rms) and the limits, in the order of limit_names().
+    // The objective (dB rms) and the limits: at each frequency of the band the excursion against
+    // xmax (when there is one), then the air speed of every duct against duct_speed.
     Evaluation evaluate(const std::vector<double>& values) const;
-    std::vector<std::string> limit_names() const;  // "excursion", "duct air speed"
 };
 
 // The largest excursion (mm) and duct air speed (m/s) over the band, and which duct.

@@ -70,11 +70,6 @@ struct Tracker {
     }
 };
 
-struct LimitIndex {
-    Tracker* tracker;
-    size_t index;
-};
-
 double global_cost(unsigned n, const double* u, double*, void* data) {
     Tracker& t = *static_cast<Tracker*>(data);
     return penalised(t.at(std::vector<double>(u, u + n)));
@@ -86,10 +81,12 @@ double local_objective(unsigned n, const double* u, double*, void* data) {
     return e.valid ? e.objective : no_model_cost;
 }
 
-double local_limit(unsigned n, const double* u, double*, void* data) {
-    LimitIndex& l = *static_cast<LimitIndex*>(data);
-    const Evaluation& e = l.tracker->at(std::vector<double>(u, u + n));
-    return e.valid ? e.limits[l.index] : 1;
+// Every limit at once: one smooth constraint for each frequency (and duct), where the largest
+// of them would have a kink wherever the frequency that sets it changes.
+void local_limits(unsigned m, double* result, unsigned n, const double* u, double*, void* data) {
+    Tracker& t = *static_cast<Tracker*>(data);
+    const Evaluation& e = t.at(std::vector<double>(u, u + n));
+    for (unsigned j = 0; j < m; ++j) result[j] = e.valid && j < e.limits.size() ? e.limits[j] : 1;
 }
 
 void run_stage(nlopt::opt& opt, std::vector<double>& u) {
@@ -142,9 +139,8 @@ SearchResult search(const std::vector<double>& lo, const std::vector<double>& hi
         local.set_lower_bounds(ulo);
         local.set_upper_bounds(uhi);
         local.set_min_objective(local_objective, &t);
-        std::vector<LimitIndex> limits;
-        for (size_t j = 0; j < t.best.limits.size(); ++j) limits.push_back({&t, j});
-        for (LimitIndex& l : limits) local.add_inequality_constraint(local_limit, &l, 0);
+        if (!t.best.limits.empty())
+            local.add_inequality_mconstraint(local_limits, &t, std::vector<double>(t.best.limits.size(), 0.0));
         // The first steps a tenth of each bound's span (in logarithms); it stops when a step
         // moves every value by less than 1e-7 of itself.
         std::vector<double> step(n);

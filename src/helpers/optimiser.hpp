@@ -13,7 +13,8 @@ namespace lfsim {
 struct Evaluation {
     bool valid = false;   // false when the values give no model (the objective is then meaningless)
     double objective = 0;
-    // Each limit as (value / bound - 1): 0 or below keeps it.
+    // Each limit as (value / bound - 1): 0 or below keeps it. A limit over a band gives one
+    // entry per frequency, each a smooth function of the values.
     std::vector<double> limits;
 };
 
@@ -25,7 +26,7 @@ struct SearchSettings {
 };
 
 // What a point costs the global search: the objective plus penalty_weight times the sum of the
-// limits' relative excesses. An exact (L1) penalty: weight enough, and its least value lies
+// limits' relative excesses (over every frequency where one is exceeded). An exact (L1) penalty: weight enough, and its least value lies
 // where the limits are kept; 1 % over a limit costs as much as 1 dB of deviation.
 inline constexpr double penalty_weight = 100;
 double penalised(const Evaluation& e);
