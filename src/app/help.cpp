@@ -161,7 +161,7 @@ const HelpDocument& help_document() {
                   "litres, A1..A2n in cm², L1..L2n in mm), min, max; [target] kind = \"flat\" with from and "
                   "to (Hz), or kind = \"curve\" with file (an FRD file; from and to default to its range); "
                   "per_octave (12); [limits] xmax (mm, default drive.toml's), duct_speed (m/s, 17); [search] "
-                  "evaluations (2000), seed (1). Errors name the line and the key."},
+                  "evaluations (4000), seed (1). Errors name the line and the key."},
                  {"drive.toml",
                   "for response, duct and optimise: re (voice-coil DC resistance, ohm, required), bl (force factor, "
                   "T·m) or qes (electrical Q), le (inductance, mH, default 0), rg (amplifier and cable, "

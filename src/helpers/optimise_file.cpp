@@ -254,7 +254,7 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
         return each_key(*t, name, "[search]", {"evaluations", "seed"},
                         [&](const std::string& k, const toml::node& n, const toml::source_region& w) -> Status {
                             if (k == "evaluations")
-                                return whole(n, w, name, "[search] evaluations", 20, 10000000, "evaluations = 2000",
+                                return whole(n, w, name, "[search] evaluations", 20, 10000000, "evaluations = 4000",
                                              spec.evaluations);
                             return whole(n, w, name, "[search] seed", 0, 2147483647LL, "seed = 1", spec.seed);
                         });

@@ -37,7 +37,7 @@ struct OptimiseSpec {
     OptimiseTarget target;
     std::optional<double> xmax;  // mm; drive.toml's when absent
     double duct_speed = 17;      // m/s, peak
-    int evaluations = 2000;
+    int evaluations = 4000;
     int seed = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/command_line.hpp"
 #include "app/run.hpp"
 #include "helpers/helper_files.hpp"
 #include "helpers/target_curve.hpp"
@@ -15,6 +16,19 @@ std::string g4(double v) { return significant_text(v, 4); }
 std::string line_at(int line) { return "line " + std::to_string(line) + ": "; }
 
 }  // namespace
+
+std::vector<double> limit_band(double from, double to) {
+    const ResponseRange range;
+    std::vector<double> f{from};
+    // The grid of response, continued above its default 400 Hz when the band reaches beyond.
+    for (int k = 0;; ++k) {
+        const double v = range.from_hz * std::pow(2.0, k / static_cast<double>(range.per_octave));
+        if (v >= to) break;
+        if (v > from) f.push_back(v);
+    }
+    f.push_back(to);
+    return f;
+}
 
 // The band from..to at per_octave, ending on `to` itself.
 std::vector<double> band(double from, double to, int per_octave) {
@@ -82,6 +96,7 @@ Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem
                                                     " Hz holds " + std::to_string(p.frequencies.size()) +
                                                     " frequency at " + std::to_string(tg.per_octave) +
                                                     " per octave; widen it or raise per_octave");
+    p.limit_frequencies = limit_band(p.frequencies.front(), p.frequencies.back());
     if (spec.xmax) p.xmax = *spec.xmax * 1e-3;
     else p.xmax = p.drive.xmax;
     p.duct_speed = spec.duct_speed;
@@ -101,11 +116,14 @@ CaseRecord OptimiseProblem::with(const std::vector<double>& values) const {
 
 namespace {
 
-// The band's response of the record with these values; false when it has no model.
+// The response of the record with these values on the target's band and on the limits'
+// frequencies; false when it has no model.
 bool band_response(const OptimiseProblem& p, const std::vector<double>& values, ResponseModel& model,
-                   std::vector<ResponsePoint>& points) {
+                   std::vector<ResponsePoint>& points, std::vector<ResponsePoint>& limit_points, bool always) {
     if (!case_record_model(p.parameters, p.with(values), model).ok()) return false;
     points = frequency_response(model, p.driver, p.drive, p.frequencies);
+    // A closed box with no xmax has no limit for the search to check.
+    if (always || p.xmax || p.record.n > 0) limit_points = frequency_response(model, p.driver, p.drive, p.limit_frequencies);
     return true;
 }
 
@@ -120,9 +138,9 @@ double objective_of(const OptimiseProblem& p, const std::vector<ResponsePoint>& 
 BandPeaks band_peaks(const OptimiseProblem& p, const std::vector<double>& values) {
     BandPeaks b;
     ResponseModel model;
-    std::vector<ResponsePoint> points;
-    if (!band_response(p, values, model, points)) return b;
-    for (const ResponsePoint& pt : points) {
+    std::vector<ResponsePoint> points, limit_points;
+    if (!band_response(p, values, model, points, limit_points, true)) return b;
+    for (const ResponsePoint& pt : limit_points) {
         b.excursion_mm = std::max(b.excursion_mm, pt.excursion_mm);
         for (size_t d = 0; d < pt.duct_velocity.size(); ++d)
             if (pt.duct_velocity[d] > b.duct_speed) {
@@ -138,11 +156,11 @@ BandPeaks band_peaks(const OptimiseProblem& p, const std::vector<double>& values
 Evaluation OptimiseProblem::evaluate(const std::vector<double>& values) const {
     Evaluation e;
     ResponseModel model;
-    std::vector<ResponsePoint> points;
-    if (!band_response(*this, values, model, points)) return e;
+    std::vector<ResponsePoint> points, limit_points;
+    if (!band_response(*this, values, model, points, limit_points, false)) return e;
     e.objective = objective_of(*this, points);
     e.valid = std::isfinite(e.objective);
-    for (const ResponsePoint& pt : points) {
+    for (const ResponsePoint& pt : limit_points) {
         if (xmax) e.limits.push_back(pt.excursion_mm * 1e-3 / *xmax - 1);
         for (double v : pt.duct_velocity) e.limits.push_back(v / duct_speed - 1);
     }

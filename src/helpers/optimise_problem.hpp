@@ -30,7 +30,11 @@ struct OptimiseProblem {
     std::vector<double> lo, hi;  // the bounds of each slot, in its unit
     Drive drive;
     DriverParameters driver;
-    std::vector<double> frequencies;  // the band
+    std::vector<double> frequencies;  // the band, at the target's points per octave
+    // Where the limits are checked: the frequencies of lfsim response (48 per octave from 10 Hz)
+    // within the band and its two ends, so that a duct's sharp resonance between two points of a
+    // coarse target does not slip through, and response then finds what the search found.
+    std::vector<double> limit_frequencies;
     std::vector<double> target;       // the curve's levels there; empty for a flat target
     std::optional<double> xmax;       // m
     double duct_speed = duct_speed_limit;  // m/s, peak
@@ -42,7 +46,7 @@ struct OptimiseProblem {
     Evaluation evaluate(const std::vector<double>& values) const;
 };
 
-// The largest excursion (mm) and duct air speed (m/s) over the band, and which duct.
+// The largest excursion (mm) and duct air speed (m/s) at the limits' frequencies, and which duct.
 struct BandPeaks {
     double excursion_mm = 0;
     double duct_speed = 0;
@@ -54,6 +58,8 @@ BandPeaks band_peaks(const OptimiseProblem& p, const std::vector<double>& values
 
 // The band from..to at per_octave points per octave, ending on `to` itself.
 std::vector<double> band(double from, double to, int per_octave);
+// from, the frequencies of lfsim response's default range strictly between from and to, and to.
+std::vector<double> limit_band(double from, double to);
 
 // The problem of optimise.toml on the folder of run: its three inputs, drive.toml, the case and
 // its values, the band and its target (an FRD file read from the folder), the limits. records

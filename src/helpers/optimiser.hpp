@@ -21,7 +21,7 @@ struct Evaluation {
 using Evaluate = std::function<Evaluation(const std::vector<double>& values)>;
 
 struct SearchSettings {
-    int evaluations = 2000;  // at most, global and local together
+    int evaluations = 4000;  // at most, global and local together
     int seed = 1;
 };
 
