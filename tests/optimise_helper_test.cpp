@@ -136,21 +136,43 @@ TEST(OptimiseHelper, ExcursionLimitIsKeptAndBinds) {
     EXPECT_GT(peaks.objective, free_peaks.objective);
 }
 
-TEST(OptimiseHelper, CommandWritesTheDesignInTheCaseFormatItsTablesAndAReport) {
+// A coarse target (three points an octave) and a duct whose resonance falls between them: the
+// duct-speed limit still holds at every frequency response shows within the band.
+TEST(OptimiseHelper, DuctSpeedLimitHoldsBetweenThePointsOfACoarseTarget) {
+    Prepared x;
+    prepare(x, "1 1 20 8 12 12 80 120 0\n", free_drive,
+            "[design]\ncase = 1\n[[vary]]\nvalue = \"V1\"\nmin = 2\nmax = 20\n[[vary]]\nvalue = \"L1\"\nmin = 20\n"
+            "max = 300\n[[vary]]\nvalue = \"L2\"\nmin = 20\nmax = 300\n[target]\nkind = \"flat\"\nfrom = 40\nto = 300\n"
+            "per_octave = 3\n[limits]\nduct_speed = 12\n[search]\nevaluations = 600\n");
+    ASSERT_TRUE(x.status.ok()) << failure_text(x.status);
+    const SearchResult r = search(x.p.lo, x.p.hi, [&](const std::vector<double>& v) { return x.p.evaluate(v); },
+                                  SearchSettings{600, 1}, nullptr);
+    ResponseModel model;
+    ASSERT_TRUE(case_record_model(x.p.parameters, x.p.with(r.values), model).ok());
+    double fastest = 0;
+    for (const ResponsePoint& pt : frequency_response(model, x.p.driver, x.p.drive, response_frequencies(10, 400, 48)))
+        if (pt.frequency >= 40 && pt.frequency <= 300)
+            for (double v : pt.duct_velocity) fastest = std::max(fastest, v);
+    EXPECT_LE(fastest, 12 * (1 + 1e-6));
+    EXPECT_GE(fastest, 12 * 0.99);  // and it binds: the flattest design wants faster air
+}
+
+TEST(OptimiseHelper, CommandWritesTheDesignInTheCaseFormatItsTablesAndAReportThatResponseConfirms) {
     ScratchFolder folder;
     for (const char* name : {"driver_parameters.txt", "analysis_option.txt", "drive.toml"})
         folder.write(name, read_file(source_dir() / "examples" / name));
     folder.write("cases.txt", "7 1 20 8 12 12 80 120 1\n3 0 30 0\n");
     folder.write("optimise.toml",
                  "[design]\ncase = 7\n[[vary]]\nvalue = \"V1\"\nmin = 2\nmax = 40\n[[vary]]\nvalue = \"L2\"\n"
-                 "min = 10\nmax = 400\n[target]\nkind = \"flat\"\nfrom = 40\nto = 200\n[search]\nevaluations = 300\n");
+                 "min = 10\nmax = 400\n[target]\nkind = \"flat\"\nfrom = 10\nto = 400\nper_octave = 3\n"
+                 "[search]\nevaluations = 300\n");
     RunResult r = folder.run("", {"optimise"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\n  V1 = ([0-9.]+) L .*\n  L2 = ([0-9.]+) mm")));
     const std::string v1 = m[1].str(), l2 = m[2].str();
-    EXPECT_NE(r.out.find("300 of 300 evaluations"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(" [0-9]+ of 300 evaluations \\([0-9]+ global DIRECT-L, [0-9]+ local COBYLA\\)\n"))) << r.out;
     EXPECT_NE(r.out.find("objective: "), std::string::npos);
     EXPECT_NE(r.out.find("excursion "), std::string::npos);
     // Every record is kept, the optimised one with its new values, ready to copy over cases.txt.
@@ -162,6 +184,10 @@ TEST(OptimiseHelper, CommandWritesTheDesignInTheCaseFormatItsTablesAndAReport) {
     RunResult resp = folder.run("", {"response"});
     ASSERT_EQ(resp.exit_status, 0) << resp.err;
     EXPECT_EQ(folder.read("response_case7.csv"), folder.read("response_case7_optimised.csv"));
+    // The limits were checked at response's own frequencies, not only at the three per octave of
+    // the target: response finds no duct faster than 17 m/s and no excursion beyond xmax.
+    EXPECT_EQ(r.out.find("(exceeded)"), std::string::npos) << r.out;
+    EXPECT_EQ(resp.err, "");
     // Deterministic: the same file gives the same report.
     folder.write("cases.txt", "7 1 20 8 12 12 80 120 1\n3 0 30 0\n");
     EXPECT_EQ(folder.run("", {"optimise"}).out, r.out);
