@@ -195,3 +195,31 @@ TEST(OptimiseHelper, CommandWritesTheDesignInTheCaseFormatItsTablesAndAReportTha
 
 }  // namespace
 }  // namespace lfsim::test
+
+namespace lfsim::test {
+namespace {
+
+// The README's walk-through from a data sheet to the optimised design, and its two charts.
+TEST(OptimiseHelper, ReadmeWalkThroughGivesTheExampleDriverAndTheChartsOfDocs) {
+    ScratchFolder folder;
+    for (const char* name : {"analysis_option.txt", "cases.txt", "optimise.toml"})
+        folder.write(name, read_file(source_dir() / "examples" / name));
+    RunResult d = folder.run("", {"driver", "--fs", "40", "--qms", "5", "--bl", "7.8", "--mms", "20", "--diameter", "16",
+                                  "--re", "6", "--le", "0.6", "--xmax", "5", "--pe", "60"});
+    ASSERT_EQ(d.exit_status, 0) << d.err;
+    EXPECT_EQ(folder.read("driver_parameters.txt"), read_file(source_dir() / "examples" / "driver_parameters.txt"));
+    ASSERT_EQ(folder.run("", {"duct", "--volume", "8", "--area", "12", "--tuning", "40"}).exit_status, 0);
+    RunResult o = folder.run("", {"optimise"});
+    ASSERT_EQ(o.exit_status, 0) << o.err;
+    folder.write("cases.txt", "1\t1\t20\t8\t12\t12\t80\t120\t1\n" +
+                                  std::regex_replace(folder.read("cases_optimised.txt"), std::regex("^1\t"), "2\t"));
+    ASSERT_EQ(folder.run("", {"response"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"plot"}).exit_status, 0);
+    for (auto [chart, doc] : {std::pair{"response_spl.svg", "optimised_spl.svg"},
+                              {"response_duct_velocity.svg", "optimised_duct_velocity.svg"}})
+        EXPECT_TRUE(folder.read(chart) == read_file(source_dir() / "docs" / doc))
+            << "docs/" << doc << " is out of date: remake it as the README says";
+}
+
+}  // namespace
+}  // namespace lfsim::test
