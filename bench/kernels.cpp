@@ -6,6 +6,9 @@
 //   build-bench/bench/lfsim_kernels
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "io/text_buffer.hpp"
 #include "io/text_reader.hpp"
 #include "model_fixture.hpp"
+#include "design/design_file.hpp"
+#include "design/network_model.hpp"
 #include "response/frequency_response.hpp"
 #include "response/response_model.hpp"
 #include "response/response_summary.hpp"
@@ -184,6 +189,28 @@ void BM_ResponseOfACase(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(f.size()));
 }
 BENCHMARK(BM_ResponseOfACase)->Arg(0)->Arg(1)->Arg(12)->ArgName("n")->Unit(benchmark::kMillisecond);
+
+// A design file from its text to its summary: the TOML read and checked, the network's model,
+// and the response as above, for each example design.
+const char* const example_designs[] = {"sealed.toml",    "vented.toml",           "bandpass4.toml",
+                                       "bandpass6.toml", "passive_radiator.toml", "case1.toml"};
+
+void BM_DesignFileToSummary(benchmark::State& state) {
+    const std::string name = example_designs[state.range(0)];
+    std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/examples/" + name);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<double> f = response_frequencies(10, 400, 48);
+    for (auto _ : state) {
+        Design design;
+        if (!read_design(text, name, 0, design).ok()) state.SkipWithError("the example does not read");
+        const NetworkModel net = network_model(design);
+        const DriverParameters driver = driver_parameters(net.response.driver, net.response.air, design.drive);
+        std::vector<ResponsePoint> points = frequency_response(net.response, driver, design.drive, f);
+        benchmark::DoNotOptimize(summarize(points, net.response, design.drive));
+    }
+    state.SetLabel(name);
+}
+BENCHMARK(BM_DesignFileToSummary)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lfsim

@@ -46,7 +46,7 @@ bool check_folder(const std::string& folder) {
 
 namespace {
 
-const std::vector<std::string_view> commands{"plot", "steady", "response", "driver", "duct", "optimise"};
+const std::vector<std::string_view> commands{"plot", "steady", "response", "convert", "driver", "duct", "optimise"};
 const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
                                                  "--frequency",  "--from",        "--to",         "--per-octave",
                                                  "--quiet",      "--help",        "--version"};
@@ -58,6 +58,7 @@ std::string_view command_name(Command c) {
     case Command::plot: return "plot";
     case Command::steady: return "steady";
     case Command::response: return "response";
+    case Command::convert: return "convert";
     case Command::driver: return "driver";
     case Command::duct: return "duct";
     case Command::optimise: return "optimise";
@@ -141,6 +142,12 @@ int parse_response_option(const std::vector<std::string>& args, size_t& i, Respo
     return taken;
 }
 
+// An argument naming a design file rather than a folder.
+bool is_design_file(const std::string& a) {
+    const std::string suffix = ".toml";
+    return a.size() > suffix.size() && a.compare(a.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::string check_response_range(const ResponseRange& r) {
     if (r.to_hz < r.from_hz)
         return "--to " + significant_text(r.to_hz, 6) + " Hz is below --from " + significant_text(r.from_hz, 6) +
@@ -218,17 +225,30 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             line.command = a == "driver" ? Command::driver : a == "duct" ? Command::duct : Command::optimise;
             line.helper_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
-        } else if (line.command == Command::run && (a == "plot" || a == "steady" || a == "response")) {
-            line.command = a == "plot" ? Command::plot : a == "steady" ? Command::steady : Command::response;
+        } else if (line.command == Command::run &&
+                   (a == "plot" || a == "steady" || a == "response" || a == "convert")) {
+            line.command = a == "plot"     ? Command::plot
+                           : a == "steady" ? Command::steady
+                           : a == "convert" ? Command::convert
+                                            : Command::response;
         } else if ((line.command == Command::plot || line.command == Command::steady ||
                     line.command == Command::response) &&
-                   !have_subcommand_dir) {
+                   is_design_file(a)) {
+            if (have_subcommand_dir) {
+                r.error = "'" + subcommand_dir + "' is a folder and '" + a +
+                          "' a design file: give either one folder or design files";
+                return r;
+            }
+            line.designs.push_back(a);
+        } else if ((line.command == Command::plot || line.command == Command::steady ||
+                    line.command == Command::response || line.command == Command::convert) &&
+                   !have_subcommand_dir && line.designs.empty()) {
             subcommand_dir = a;
             have_subcommand_dir = true;
         } else if (line.command == Command::run && !have_subcommand_dir) {
             std::string near(nearest_slip(a, commands));
             r.error = "unknown command '" + a + "'" +
-                      (near.empty() ? "; the commands are plot, steady, response, driver, duct and optimise, and a "
+                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, duct and optimise, and a "
                                       "run takes no argument: name its folder with -C DIR"
                                     : "; did you mean '" + near + "'?");
             return r;
@@ -261,13 +281,14 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     }
     if (have_signal) line.answers = std::to_string(line.signal) + "\n";
     if (have_frequency) line.answers += frequency + "\n";
-    if (!response_option.empty() && line.command != Command::response && line.command != Command::help &&
-        line.command != Command::version) {
+    // plot draws design files from the response it computes over the same range.
+    const bool ranged = line.command == Command::response || (line.command == Command::plot && !line.designs.empty());
+    if (!response_option.empty() && !ranged && line.command != Command::help && line.command != Command::version) {
         r.error = "option '" + response_option + "' belongs to the response command: lfsim response " + response_option +
                   " ...";
         return r;
     }
-    if (line.command == Command::response) {
+    if (ranged) {
         r.error = check_response_range(line.response);
         if (!r.error.empty()) return r;
     }
@@ -313,6 +334,10 @@ int run_command(const CommandLine& line) {
     case Command::response: {
         InterruptWatch watch;
         return check_folder(line.directory) ? run_response_command(line) : 1;
+    }
+    case Command::convert: {
+        InterruptWatch watch;
+        return check_folder(line.directory) ? run_convert_command(line) : 1;
     }
     case Command::driver: {
         InterruptWatch watch;

@@ -8,7 +8,7 @@
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady, response, driver, duct, optimise };
+enum class Command { run, help, version, plot, steady, response, convert, driver, duct, optimise };
 
 // The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
 struct ResponseRange {
@@ -27,6 +27,8 @@ struct CommandLine {
     // the dialogue asks them: read before standard input, as if typed first.
     std::string answers;
     ResponseRange response;       // --from, --to, --per-octave of the response command
+    // Design files (arguments ending in .toml) of steady, response and plot, relative to directory.
+    std::vector<std::string> designs;
     // The arguments after the name of a design helper (driver, duct, optimise), which parses them.
     std::vector<std::string> helper_args;
 };

@@ -15,6 +15,8 @@ const HelpDocument& help_document() {
         "low-frequency response of a loudspeaker driver in chambers joined by ducts",
         {"lfsim [OPTION]...", "lfsim [OPTION]... plot [DIR]", "lfsim [OPTION]... steady [DIR]",
          "lfsim [OPTION]... response [DIR] [--from HZ] [--to HZ] [--per-octave N]",
+         "lfsim [OPTION]... steady|response|plot DESIGN.toml...", "lfsim [OPTION]... convert [DIR]",
+
          "lfsim [OPTION]... driver [DIR] --fs HZ --qms Q --qes Q --vas L ...",
          "lfsim [OPTION]... driver [DIR] --database FILE --model NAME ...",
          "lfsim [OPTION]... duct [DIR] --volume L --area CM2 --tuning HZ ...",
@@ -51,6 +53,17 @@ const HelpDocument& help_document() {
                   "response_case<label>.csv, case<label>.frd, case<label>.zma and response_summary.csv, "
                   "and prints the driver's parameters and one line per case; warns when the excursion "
                   "exceeds xmax or a duct's air exceeds 17 m/s."},
+                 {"steady|response|plot DESIGN.toml...",
+                  "the same for design files (arguments ending in .toml, found in the working folder) in place of "
+                  "a folder: each design is one case named by its file name without .toml (response_vented.csv, "
+                  "vented.frd, vented.zma; rows labelled vented.toml in the steady tables). steady also prints "
+                  "each design's natural frequencies and the stability of the explicit step; plot draws the "
+                  "response charts straight from the designs and takes --from, --to and --per-octave. Every "
+                  "design is checked before anything is written."},
+                 {"convert [DIR]",
+                  "write every case of DIR as a design file case<label>.toml, with the analysis options it runs "
+                  "with and the keys of DIR's drive.toml; response on the design files gives the folder's "
+                  "response_case<label>.csv byte for byte."},
                  {"driver [DIR] --fs HZ --qms Q ...",
                   "(--qes Q | --bl TM | --qts Q) (--vas L --sd CM2 | --mms G [--sd CM2 | --diameter CM]) --re "
                   "OHM [--le MH] [--xmax MM] [--pe W] [--force]: a driver from its data sheet: derives the whole Thiele-Small set (Sd = pi*a^2, Cms = "
@@ -89,8 +102,8 @@ const HelpDocument& help_document() {
             {"Options",
              {
                  {"-C DIR, --directory DIR",
-                  "work in DIR instead of the working folder, as make -C does. A DIR given to plot, "
-                  "steady or response is taken relative to it. A folder that does not exist is an error."},
+                  "work in DIR instead of the working folder, as make -C does. A DIR or a design file given to "
+                  "a command is taken relative to it. A folder that does not exist is an error."},
                  {"--stored-step",
                   "sequence simulations after the first step with the time step as stored in "
                   "dftv.txt, as lfsim 0.1 did. That six-decimal value is not the step the model was "
@@ -167,6 +180,18 @@ const HelpDocument& help_document() {
                   "T·m) or qes (electrical Q), le (inductance, mH, default 0), rg (amplifier and cable, "
                   "ohm, 0), voltage (rms, 2.83), distance (m, 1), space (\"half\" or \"full\"), xmax "
                   "(one-way peak excursion, mm), pe (power rating into Re, W)."},
+                 {"DESIGN.toml",
+                  "a design file: any network of chambers joined by the driver, ducts and passive radiators. "
+                  "[driver]: mass (g, Mms), radius (cm), fs (Hz), qms, back and front (a chamber's name or "
+                  "\"outside\"; a positive voltage moves the cone toward its front), and the coil keys of "
+                  "drive.toml: re (ohm), bl (T·m) or qes, le (mH), xmax (mm), pe (W). [[chamber]]: name, volume "
+                  "(litre). [[duct]]: name, from, to (chamber names or \"outside\"; air moving from `from` to "
+                  "`to` counts positive), area (cm^2), length (mm, acoustic), damping (N·s/m per m of length per "
+                  "m of diameter; default the duct damping of analysis_option.txt, or 0). [[radiator]]: name, "
+                  "from, to, area (cm^2), mass (g), fs (Hz), qms. [drive]: voltage (V rms, 2.83), rg (ohm, 0), "
+                  "distance (m, 1), space (\"half\"). [air]: cp_cv (1.4), pressure (Pa, 101300), density "
+                  "(kg/m^3, 1.2). [analysis]: force (N, 1), resolution_bit (10), velocity_sum (\"open\" or "
+                  "\"all\", for steady). At most 25 moving masses. See examples/*.toml."},
              }},
             {"Output files",
              {

@@ -22,7 +22,8 @@ WorkerPool* RunFiles::workers() {
 }
 
 std::string RunFiles::path_of(const std::string& name) const {
-    if (folder.empty() || folder == ".") return name;
+    // A path from the root (a design file named on the command line) is where it says.
+    if (folder.empty() || folder == "." || (!name.empty() && name[0] == '/')) return name;
     return folder + "/" + name;
 }
 

@@ -181,15 +181,20 @@ void warn_length(const ModelState& s, RunFiles& run, int count) {
 
 }  // namespace
 
-Status read_parameters(ModelState& s, RunFiles& run) {
-    LFSIM_TRY(read_driver(s, run));
-    // Both files are read and checked before anything is written: a fault in either leaves the log
-    // as empty as the other.
+Status read_analysis_options(ModelState& s, RunFiles& run) {
     int count = 0;
     LFSIM_TRY(read_options(s, run.analysis, count));
     LFSIM_TRY(check_options(s, run.analysis.name()));
     normalise_options(s, run, count);
     warn_length(s, run, count);
+    return {};
+}
+
+Status read_parameters(ModelState& s, RunFiles& run) {
+    LFSIM_TRY(read_driver(s, run));
+    // Both files are read and checked before anything is written: a fault in either leaves the log
+    // as empty as the other.
+    LFSIM_TRY(read_analysis_options(s, run));
 
     TextSink& log = run.debuglog;
     log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");

@@ -11,4 +11,8 @@ namespace lfsim {
 // and the defaults a short option file leaves, are warnings.
 Status read_parameters(ModelState& s, RunFiles& run);
 
+// Reads and normalises the seven values of the analysis-option file (run.analysis), as
+// read_parameters does, and writes nothing to the log.
+Status read_analysis_options(ModelState& s, RunFiles& run);
+
 }  // namespace lfsim

@@ -135,19 +135,23 @@ void set_noise(ModelState& s, RunFiles& run) {
 
 }  // namespace
 
+void set_sequence_base(ModelState& s) {
+    s.fsmin = 10;
+    s.fsmax = 400;
+    s.fseq = s.fsmin;
+    s.n_cycles = s.fseq;
+    s.n_rows = s.n_cycles * s.division;
+    s.F = s.fseq;
+    s.T = 1 / s.F;
+    s.delta = s.T / s.division;
+}
+
 Status set_time_base(ModelState& s, RunFiles& run) {
     s.seqsw = s.choice == 3 ? 1 : 0;
     if (s.seqsw == 1) {
         // Every simulation of a sequence is a sine; the base is one second at 10 Hz.
         s.choice = 0;
-        s.fsmin = 10;
-        s.fsmax = 400;
-        s.fseq = s.fsmin;
-        s.n_cycles = s.fseq;
-        s.n_rows = s.n_cycles * s.division;
-        s.F = s.fseq;
-        s.T = 1 / s.F;
-        s.delta = s.T / s.division;
+        set_sequence_base(s);
         run.dft_seqoutput.put("case,%d\n", {s.case_number});
         run.dft_seqoutput.write("frequency[Hz],SPL,phase,Pa,Re,Im\n");
         if (s.debuglevel == 2) log_sequence_settings(s, run.debuglog);

@@ -3,13 +3,16 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "app/commands.hpp"
+#include "design/design_inputs.hpp"
 #include "io/output_set.hpp"
 #include "io/run_record.hpp"
 #include "plot/charts.hpp"
 #include "plot/response_charts.hpp"
+#include "steady/case_model.hpp"
 
 namespace lfsim {
 
@@ -96,6 +99,23 @@ std::string count_of(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+void write_response_charts(PlotRun& run, const std::vector<ResponseCurves>& cases, const std::string& source,
+                           const std::string& from) {
+    std::deque<Curve> lines;
+    for (const ResponseChart& c : response_charts(cases, lines, source)) {
+        if (c.chart.panels.empty()) {
+            run.say(std::string(c.file) + ": skipped, no case has a duct");
+            continue;
+        }
+        Status s = run.write_chart(c.file, render_svg(c.chart));
+        if (!s.ok()) {
+            run.fail(s.failure());
+            continue;
+        }
+        run.say(std::string(c.file) + ": " + from);
+    }
+}
+
 // The charts of lfsim response, all from its summary and the case tables it names: one line
 // when there are none.
 void plot_response(PlotRun& run) {
@@ -113,25 +133,56 @@ void plot_response(PlotRun& run) {
     if (s.ok()) s = read_response_tables(in, run.folder, cases);
     if (!s.ok()) return run.fail(s.failure());
     if (cases.empty()) return run.say(std::string(names) + ": skipped, " + summary + " holds no case");
-    std::deque<Curve> lines;
-    for (const ResponseChart& c : response_charts(cases, lines)) {
-        if (c.chart.panels.empty()) {
-            run.say(std::string(c.file) + ": skipped, no case has a duct");
+    write_response_charts(run, cases, "response_case*.csv", count_of(cases.size(), "case", "cases") + " from " + summary);
+}
+
+// The response charts of design files, computed here as lfsim response computes them; no table
+// is written.
+void plot_designs(PlotRun& run, const CommandLine& line) {
+    RunFiles files;
+    frequency_domain_run(files, line.directory);
+    std::vector<DesignCase> designs;
+    const std::vector<Failure> faults = load_designs(files, line.designs, designs);
+    for (const Failure& f : faults) run.fail(f);
+    if (!faults.empty()) return;
+    const std::vector<double> frequencies =
+        response_frequencies(line.response.from_hz, line.response.to_hz, line.response.per_octave);
+    std::vector<ResponseCurves> cases;
+    std::map<std::string, int> seen;
+    for (const DesignCase& d : designs) {
+        if (d.design.no_voice_coil) {
+            run.fail(*d.design.no_voice_coil);
             continue;
         }
-        s = run.write_chart(c.file, render_svg(c.chart));
-        if (!s.ok()) {
-            run.fail(s.failure());
+        const ResponseModel& model = d.model.response;
+        const Drive& drive = d.design.drive;
+        const std::vector<ResponsePoint> points =
+            finite_response(model, driver_parameters(model.driver, model.air, drive), drive, frequencies);
+        if (points.empty()) {
+            run.fail({d.path, "the model's values are out of scale (an air spring or a mass that is infinite or "
+                              "zero), so it has no response"});
             continue;
         }
-        run.say(std::string(c.file) + ": " + count_of(cases.size(), "case", "cases") + " from " + summary);
+        // Two files of one name are told apart by their paths.
+        const std::string label = ++seen[d.label] == 1 ? d.label : d.label + " (" + d.path + ")";
+        cases.push_back(response_curves(points, model, drive, label, d.label));
     }
+    if (cases.empty()) return;
+    write_response_charts(run, cases, "the design files",
+                          count_of(cases.size(), "design", "designs") + " from their design files");
 }
 
 }  // namespace
 
 int run_plot_command(const CommandLine& line) {
     PlotRun run(line.directory);
+    if (!line.designs.empty()) {
+        plot_designs(run, line);
+        Status placed = run.charts.commit(false);
+        if (!placed.ok()) run.fail(placed.failure());
+        std::fflush(stdout);
+        return run.failed ? 1 : 0;
+    }
 
     std::vector<Curve> cases, steady;
     run.chart("response.svg", "case_out.csv", [&](CsvStream& in, Chart& c, std::string& what) {

@@ -79,7 +79,8 @@ const Curve* fastest_duct(const ResponseCurves& c) {
 
 }  // namespace
 
-std::vector<ResponseChart> response_charts(const std::vector<ResponseCurves>& cases, std::deque<Curve>& lines) {
+std::vector<ResponseChart> response_charts(const std::vector<ResponseCurves>& cases, std::deque<Curve>& lines,
+                                           const std::string& source) {
     Builder b{cases, lines};
     std::vector<ResponseChart> charts;
     const std::string drive = cases.empty() ? "" : drive_words(cases[0]);
@@ -87,7 +88,7 @@ std::vector<ResponseChart> response_charts(const std::vector<ResponseCurves>& ca
     {
         Chart c;
         c.title = "Sound pressure level";
-        c.subtitle = "at " + drive + "; from response_case*.csv";
+        c.subtitle = "at " + drive + "; from " + source;
         Panel p = b.panel([](const ResponseCurves& r) { return &r.spl; }, c, "SPL [dB re 20 µPa]", false, true);
         bool dashed = false;
         std::vector<const Curve*> all;
@@ -121,7 +122,7 @@ std::vector<ResponseChart> response_charts(const std::vector<ResponseCurves>& ca
     {
         Chart c;
         c.title = "Cone excursion";
-        c.subtitle = "peak, one way, at " + drive + "; from response_case*.csv";
+        c.subtitle = "peak, one way, at " + drive + "; from " + source;
         Panel p = b.panel([](const ResponseCurves& r) { return &r.excursion; }, c, "excursion [mm]", true, true);
         std::vector<double> limits;
         for (const ResponseCurves& r : cases)
@@ -139,7 +140,7 @@ std::vector<ResponseChart> response_charts(const std::vector<ResponseCurves>& ca
     {
         Chart c;
         c.title = "Air speed in the ducts";
-        c.subtitle = "peak, the fastest duct of each case, at " + drive + "; from response_case*.csv";
+        c.subtitle = "peak, the fastest duct of each case, at " + drive + "; from " + source;
         Panel p;
         p.x = frequency_axis(cases);
         std::vector<const Curve*> all;

@@ -28,6 +28,39 @@ Status number_at(const CsvStream& in, size_t column, const std::string& name, do
 
 }  // namespace
 
+ResponseCurves response_curves(const std::vector<ResponsePoint>& points, const ResponseModel& model, const Drive& drive,
+                               const std::string& label, const std::string& name) {
+    ResponseCurves c;
+    c.label = label;
+    c.name = name;
+    c.voltage = drive.voltage;
+    c.distance = drive.distance;
+    c.space = space_name(drive.space);
+    if (drive.xmax) c.xmax_mm = *drive.xmax * 1000;
+    Curve* curves[] = {&c.spl, &c.phase, &c.group_delay, &c.impedance, &c.impedance_phase, &c.excursion};
+    for (Curve* k : curves) k->label = label;
+    for (const Duct& d : model.ducts) c.ducts.push_back({label + ", " + d.name, {}, {}});
+    const bool limits = drive.xmax || drive.pe;
+    if (limits) c.max_spl.label = label;
+    for (const ResponsePoint& p : points) {
+        const double values[] = {p.spl_db, p.phase_deg, p.group_delay_ms, p.impedance_ohm, p.impedance_phase_deg,
+                                 p.excursion_mm};
+        for (size_t i = 0; i < std::size(curves); ++i) {
+            curves[i]->x.push_back(p.frequency);
+            curves[i]->y.push_back(values[i]);
+        }
+        for (size_t i = 0; i < c.ducts.size(); ++i) {
+            c.ducts[i].x.push_back(p.frequency);
+            c.ducts[i].y.push_back(p.duct_velocity[i]);
+        }
+        if (limits) {
+            c.max_spl.x.push_back(p.frequency);
+            c.max_spl.y.push_back(*p.max_spl_db);
+        }
+    }
+    return c;
+}
+
 Status read_response_table(CsvStream& in, ResponseCurves& c) {
     if (!in.next()) return in.status();
     const std::vector<std::string_view> head = in.fields();
@@ -86,7 +119,9 @@ Status read_response_tables(CsvStream& in, const std::string& folder, std::vecto
         ResponseCurves c;
         double position = 0, label = 0;
         LFSIM_TRY(number_at(in, col["position"], "position", position));
-        LFSIM_TRY(number_at(in, col["label"], "label", label));
+        // A case record's label is a number ("case 3"); a design's is its file name ("vented").
+        const bool record = col["label"] < f.size() && parse_number(f[col["label"]], label);
+        if (col["label"] >= f.size() || f[col["label"]].empty()) return in.failure("label: the field is empty");
         LFSIM_TRY(number_at(in, col["voltage_v"], "voltage_v", c.voltage));
         LFSIM_TRY(number_at(in, col["distance_m"], "distance_m", c.distance));
         if (col["name"] >= f.size() || f[col["name"]].empty()) return in.failure("name: the field is empty");
@@ -97,8 +132,9 @@ Status read_response_tables(CsvStream& in, const std::string& folder, std::vecto
             LFSIM_TRY(number_at(in, col["xmax_mm"], "xmax_mm", x));
             c.xmax_mm = x;
         }
-        c.label = "case " + std::string(f[col["label"]]);
-        if (++label_count[c.label] > 1) c.label += " (record " + std::string(f[col["position"]]) + ")";
+        c.label = (record ? "case " : "") + std::string(f[col["label"]]);
+        if (++label_count[c.label] > 1)
+            c.label += (record ? " (record " : " (") + std::string(f[col["position"]]) + ")";
         cases.push_back(std::move(c));
     }
     LFSIM_TRY(in.status());

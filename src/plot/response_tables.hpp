@@ -9,6 +9,7 @@
 #include "io/status.hpp"
 #include "plot/csv_stream.hpp"
 #include "plot/run_tables.hpp"
+#include "response/frequency_response.hpp"
 
 namespace lfsim::plot {
 
@@ -25,6 +26,10 @@ struct ResponseCurves {
 
 // Reads response_summary.csv from `in` and the table of every case it names from folder.
 Status read_response_tables(CsvStream& in, const std::string& folder, std::vector<ResponseCurves>& cases);
+
+// The curves of a response computed here (for design files), as its table would give them.
+ResponseCurves response_curves(const std::vector<ResponsePoint>& points, const ResponseModel& model, const Drive& drive,
+                               const std::string& label, const std::string& name);
 
 // One case's table, response_<name>.csv.
 Status read_response_table(CsvStream& in, ResponseCurves& c);

@@ -7,7 +7,10 @@ namespace lfsim::plot {
 
 namespace {
 
+// "case3", or the file name of a design ("vented.toml") that steady labels its rows with.
 bool is_case_label(std::string_view field) {
+    const std::string_view design = ".toml";
+    if (field.size() > design.size() && field.substr(field.size() - design.size()) == design) return true;
     if (field.size() < 5 || field.substr(0, 4) != "case") return false;
     double label = 0;
     return parse_number(field.substr(4), label) && label == std::floor(label);

@@ -20,6 +20,28 @@ double degrees(double radians) {
     return d <= -180 ? d + 360 : d;
 }
 
+// A model whose values are out of scale (an air spring or a mass that is infinite or zero)
+// gives no response worth writing.
+bool finite_model(const ResponseModel& m) {
+    for (int i = 0; i < m.ND; ++i) {
+        if (!(std::isfinite(m.M[i]) && m.M[i] > 0 && std::isfinite(m.C[i]))) return false;
+        for (int j = 0; j < m.ND; ++j)
+            if (!std::isfinite(m.K[i][j])) return false;
+    }
+    return true;
+}
+
+bool finite_points(const std::vector<ResponsePoint>& points) {
+    for (const ResponsePoint& p : points) {
+        if (!std::isfinite(p.spl_db) || !std::isfinite(p.impedance_ohm) || !std::isfinite(p.excursion_mm) ||
+            !std::isfinite(p.group_delay_ms))
+            return false;
+        for (double v : p.duct_velocity)
+            if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ResponsePoint response_at(const ResponseModel& model, const DriverParameters& driver, const Drive& drive, double f) {
@@ -78,6 +100,14 @@ std::vector<ResponsePoint> frequency_response(const ResponseModel& model, const 
     std::vector<ResponsePoint> points;
     points.reserve(frequencies.size());
     for (double f : frequencies) points.push_back(response_at(model, driver, drive, f));
+    return points;
+}
+
+std::vector<ResponsePoint> finite_response(const ResponseModel& model, const DriverParameters& driver,
+                                           const Drive& drive, const std::vector<double>& frequencies) {
+    if (!finite_model(model)) return {};
+    std::vector<ResponsePoint> points = frequency_response(model, driver, drive, frequencies);
+    if (!finite_points(points)) return {};
     return points;
 }
 

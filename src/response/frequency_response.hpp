@@ -42,6 +42,11 @@ ResponsePoint response_at(const ResponseModel& model, const DriverParameters& dr
 std::vector<ResponsePoint> frequency_response(const ResponseModel& model, const DriverParameters& driver,
                                               const Drive& drive, const std::vector<double>& frequencies);
 
+// The response, or none when the model's values are out of scale (an air spring or a mass that is
+// infinite or zero) or the response is not finite.
+std::vector<ResponsePoint> finite_response(const ResponseModel& model, const DriverParameters& driver,
+                                           const Drive& drive, const std::vector<double>& frequencies);
+
 // from*2^(k/per_octave) for k = 0, 1, ... up to the last not above `to`.
 std::vector<double> response_frequencies(double from, double to, int per_octave);
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/commands.hpp"
 #include "app/run.hpp"
+#include "design/design_inputs.hpp"
 #include "input/drive_file.hpp"
 #include "input/parameters.hpp"
 #include "io/number_format.hpp"
@@ -35,28 +37,6 @@ Status read_drive_file(RunFiles& run, Drive& drive) {
     return read_drive(text, drive_file_name, drive);
 }
 
-// A model whose values are out of scale (an air spring or a mass that is infinite or zero)
-// gives no response worth writing.
-bool finite_model(const ResponseModel& m) {
-    for (int i = 0; i < m.ND; ++i) {
-        if (!(std::isfinite(m.M[i]) && m.M[i] > 0 && std::isfinite(m.C[i]))) return false;
-        for (int j = 0; j < m.ND; ++j)
-            if (!std::isfinite(m.K[i][j])) return false;
-    }
-    return true;
-}
-
-bool finite_points(const std::vector<ResponsePoint>& points) {
-    for (const ResponsePoint& p : points) {
-        if (!std::isfinite(p.spl_db) || !std::isfinite(p.impedance_ohm) || !std::isfinite(p.excursion_mm) ||
-            !std::isfinite(p.group_delay_ms))
-            return false;
-        for (double v : p.duct_velocity)
-            if (!std::isfinite(v)) return false;
-    }
-    return true;
-}
-
 Status write_file(RunFiles& run, const std::string& name, const std::function<void(TextSink&)>& write) {
     TextSink sink;
     LFSIM_TRY(run.open_output(sink, name));
@@ -64,44 +44,50 @@ Status write_file(RunFiles& run, const std::string& name, const std::function<vo
     return run.close_output(sink);
 }
 
+// Warns when drive gives both bl and qes and they disagree.
+// mechanics names where fs and Mms come from.
+void check_bl_and_qes(RunFiles& run, const std::string& file, const std::string& mechanics,
+                      const DriverParameters& driver, const Drive& drive) {
+    if (driver.bl_from_qes && std::fabs(driver.Bl / *driver.bl_from_qes - 1) > 0.02)
+        run.warn(file, "bl " + significant_text(driver.Bl, 4) + " T·m and qes " + significant_text(*drive.qes, 4) +
+                           " disagree: that qes gives Bl " + significant_text(*driver.bl_from_qes, 4) +
+                           " T·m with fs and Mms of " + mechanics + "; bl is used");
+}
+
+bool same_driver(const DriverParameters& a, const DriverParameters& b) {
+    const DriverMechanics &m = a.mechanics, &n = b.mechanics;
+    return m.Sd == n.Sd && m.Mms == n.Mms && m.Cms == n.Cms && m.Rms == n.Rms && m.fs == n.fs && m.Qms == n.Qms &&
+           a.Re == b.Re && a.Bl == b.Bl && a.Le == b.Le && a.Vas == b.Vas;
+}
+
 struct ResponseRun {
     RunFiles& run;
-    const Drive& drive;
     const std::vector<double>& frequencies;
     TextSink& out;
     TextSink summary;
-    std::map<int, int> labels_seen;
-    std::map<int, int> first_record_of;
+    std::map<std::string, int> names_seen;
+    std::map<std::string, std::string> first_of;
 
-    std::string case_name(int label, int record) {
-        int count = ++labels_seen[label];
-        std::string name = "case" + std::to_string(label);
+    // The stem of a case's files; a stem already taken gets "_2", "_3", ... and a warning.
+    std::string file_stem(const std::string& stem, const std::string& file, const std::string& subject,
+                          const std::string& what, const std::string& taken_by) {
+        int count = ++names_seen[stem];
         if (count == 1) {
-            first_record_of[label] = record;
-            return name;
+            first_of[stem] = taken_by;
+            return stem;
         }
-        name += "_" + std::to_string(count);
-        run.warn(run.cases.name(), "record " + std::to_string(record) + " (case " + std::to_string(label) +
-                                       ") has the label of record " + std::to_string(first_record_of[label]) +
-                                       "; its files are named " + name + " (" + response_table_name(name) + ", " +
-                                       frd_name(name) + ", " + zma_name(name) + ")");
+        std::string name = stem + "_" + std::to_string(count);
+        run.warn(file, subject + " has the " + what + " of " + first_of[stem] + "; its files are named " + name + " (" +
+                           response_table_name(name) + ", " + frd_name(name) + ", " + zma_name(name) + ")");
         return name;
     }
 
     // One case: its response, its three files, its summary row, console line and warnings.
-    Status respond(const ModelState& s, const ResponseModel& model, const DriverParameters& driver, int record) {
-        ResponseCase c;
-        c.position = record;
-        c.label = s.case_number;
-        c.name = case_name(s.case_number, record);
-        c.design = case_design(s);
-        std::vector<ResponsePoint> points;
-        if (finite_model(model)) points = frequency_response(model, driver, drive, frequencies);
-        if (points.empty() || !finite_points(points))
-            return Status::fail(run.cases.name(), "record " + std::to_string(record) + " (case " +
-                                                      std::to_string(c.label) +
-                                                      "): the model's values are out of scale (an air spring or a "
-                                                      "mass that is infinite or zero), so it has no response");
+    Status respond(ResponseCase& c, const ResponseModel& model, const DriverParameters& driver, const Drive& drive) {
+        const std::vector<ResponsePoint> points = finite_response(model, driver, drive, frequencies);
+        if (points.empty())
+            return Status::fail(c.file, c.subject + ": the model's values are out of scale (an air spring or a "
+                                                    "mass that is infinite or zero), so it has no response");
         c.summary = summarize(points, model, drive);
         LFSIM_TRY(write_file(run, response_table_name(c.name),
                              [&](TextSink& t) { write_response_table(t, points, model, drive); }));
@@ -109,11 +95,30 @@ struct ResponseRun {
         LFSIM_TRY(write_file(run, zma_name(c.name), [&](TextSink& t) { write_zma(t, points, c, driver, drive); }));
         write_summary_row(summary, c, drive);
         write_case_line(out, c);
-        for (const std::string& w : limit_warnings(c, drive)) run.warn(run.cases.name(), w);
+        for (const std::string& w : limit_warnings(c, drive)) run.warn(c.file, w);
         return {};
     }
 
-    Status all_cases() {
+    // As in the run: a case that fails is reported, the others still get their results.
+    void respond_or_report(ResponseCase& c, const ResponseModel& model, const DriverParameters& driver,
+                           const Drive& drive) {
+        Status st = respond(c, model, driver, drive);
+        ++run.cases_completed;
+        if (!st.ok()) {
+            run.error(st.failure());
+            run.analysis_failed = true;
+        }
+    }
+
+    void closing_line(int cases, const char* one, const char* many, const char* files) {
+        std::string last = significant_text(frequencies.back(), 6);
+        out.write(std::to_string(cases) + " " + (cases == 1 ? one : many) + " at " +
+                  std::to_string(frequencies.size()) + " frequencies from " + significant_text(frequencies.front(), 6) +
+                  " to " + last + " Hz written to " + response_summary_name + " and, for each " + one + ", " + files +
+                  "\n");
+    }
+
+    Status all_cases(const Drive& drive) {
         ModelState s;
         LFSIM_TRY(read_parameters(s, run));
         LFSIM_TRY(run.open_output(summary, response_summary_name));
@@ -127,28 +132,56 @@ struct ResponseRun {
             // The driver is the same in every case: its parameters once, before the first case.
             DriverParameters driver = driver_parameters(model.driver, model.air, drive);
             if (cases == 0) {
-                if (driver.bl_from_qes && std::fabs(driver.Bl / *driver.bl_from_qes - 1) > 0.02)
-                    run.warn(drive_file_name, "bl " + significant_text(driver.Bl, 4) + " T·m and qes " +
-                                                  significant_text(*drive.qes, 4) + " disagree: that qes gives Bl " +
-                                                  significant_text(*driver.bl_from_qes, 4) +
-                                                  " T·m with fs and Mms of driver_parameters.txt; bl is used");
+                check_bl_and_qes(run, drive_file_name, "driver_parameters.txt", driver, drive);
                 write_driver_parameters(out, driver);
             }
             ++cases;
-            Status st = respond(s, model, driver, record);
-            ++run.cases_completed;
-            if (!st.ok()) {
-                // As in the run: the case is reported, the others still get their results.
-                run.error(st.failure());
-                run.analysis_failed = true;
-            }
+            ResponseCase c;
+            c.position = record;
+            c.label = std::to_string(s.case_number);
+            c.file = run.cases.name();
+            c.subject = "record " + std::to_string(record) + " (case " + c.label + ")";
+            c.source = "record " + std::to_string(record) + " of cases.txt, case " + c.label;
+            c.name = file_stem("case" + c.label, c.file, c.subject, "label", "record " + std::to_string(record));
+            c.design = case_design(s);
+            respond_or_report(c, model, driver, drive);
             if (s.endmark == 0) break;
         }
-        std::string last = significant_text(frequencies.back(), 6);
-        out.write(std::to_string(cases) + (cases == 1 ? " case" : " cases") + " at " +
-                  std::to_string(frequencies.size()) + " frequencies from " + significant_text(frequencies.front(), 6) +
-                  " to " + last + " Hz written to " + response_summary_name +
-                  " and, for each case, response_case<label>.csv, case<label>.frd and case<label>.zma\n");
+        closing_line(cases, "case", "cases", "response_case<label>.csv, case<label>.frd and case<label>.zma");
+        return run.close_output(summary);
+    }
+
+    // Each design with its own driver and drive; the driver's parameters whenever they differ
+    // from those printed last.
+    Status all_designs(const std::vector<DesignCase>& designs) {
+        LFSIM_TRY(run.open_output(summary, response_summary_name));
+        write_summary_head(summary);
+        std::optional<DriverParameters> shown;
+        for (const DesignCase& d : designs) {
+            const ResponseModel& model = d.model.response;
+            if (d.design.no_voice_coil) {
+                run.error(*d.design.no_voice_coil);
+                run.analysis_failed = true;
+                continue;
+            }
+            const Drive& drive = d.design.drive;
+            DriverParameters driver = driver_parameters(model.driver, model.air, drive);
+            check_bl_and_qes(run, d.path, "its [driver]", driver, drive);
+            if (!shown || !same_driver(*shown, driver)) {
+                write_driver_parameters(out, driver, "driver parameters of " + d.path);
+                shown = driver;
+            }
+            ResponseCase c;
+            c.position = d.position;
+            c.label = d.label;
+            c.file = d.path;
+            c.subject = d.path;
+            c.source = "design file " + d.path;
+            c.name = file_stem(d.label, d.path, d.path, "name", d.path);
+            c.design = design_lines(d.design);
+            respond_or_report(c, model, driver, drive);
+        }
+        closing_line(static_cast<int>(designs.size()), "design", "designs", "response_<name>.csv, <name>.frd and <name>.zma");
         return run.close_output(summary);
     }
 };
@@ -158,38 +191,32 @@ struct ResponseRun {
 int run_response_command(const CommandLine& line) {
     RunFiles run;
     frequency_domain_run(run, line.directory);
-    // The head lines the stages give the run's case tables are not wanted either.
-    run.case_out.open_in_memory("case_out.csv");
-    run.dft_seqoutput.open_in_memory("dft_case_results.csv");
+    discard_case_tables(run);
     TextSink out;
     out.attach(STDOUT_FILENO, "standard output", true);
 
     const std::vector<double> frequencies =
         response_frequencies(line.response.from_hz, line.response.to_hz, line.response.per_octave);
-    Drive drive;
-    Status result = open_inputs(run);
-    if (result.ok()) result = read_drive_file(run, drive);
-    if (result.ok()) {
-        ResponseRun r{run, drive, frequencies, out, {}, {}, {}};
-        result = r.all_cases();
-        Status closed = run.close_output(r.summary);  // still open when a case stopped the run
-        if (result.ok() && !closed.ok()) result = closed;
+    ResponseRun r{run, frequencies, out, {}, {}, {}};
+    Status result;
+    if (!line.designs.empty()) {
+        std::vector<DesignCase> designs;
+        // Every design is read and checked before anything is written; each fault is reported.
+        const std::vector<Failure> faults = load_designs(run, line.designs, designs);
+        for (const Failure& f : faults) run.error(f);
+        if (!faults.empty()) return 1;
+        result = r.all_designs(designs);
+    } else {
+        Drive drive;
+        result = open_inputs(run);
+        if (result.ok()) result = read_drive_file(run, drive);
+        if (result.ok()) result = r.all_cases(drive);
     }
-    Status flushed = out.flush();
-    if (result.ok() && !flushed.ok()) result = flushed;
+    Status closed = run.close_output(r.summary);  // still open when a case stopped the command
+    if (result.ok() && !closed.ok()) result = closed;
     // As with a run: the files move into place once a case has its results, and a command that
     // stops before that leaves the earlier ones as they were.
-    if (!run.output_failed && (result.ok() || run.cases_completed > 0)) {
-        Status placed = run.commit_outputs(std::nullopt);
-        if (result.ok() && !placed.ok()) result = placed;
-    } else {
-        run.discard_outputs();
-    }
-    if (!result.ok()) {
-        run.error(result.failure());
-        return 1;
-    }
-    return run.analysis_failed ? 1 : 0;
+    return finish_command(run, result, out, result.ok() || run.cases_completed > 0);
 }
 
 }  // namespace lfsim

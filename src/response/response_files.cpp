@@ -31,8 +31,7 @@ std::string space_words(Space space) {
 
 void write_comments(TextSink& out, const ResponseCase& c, const DriverParameters& driver, const Drive& drive,
                     const char* columns) {
-    std::string text = "* lfsim response: record " + std::to_string(c.position) + " of cases.txt, case " +
-                       std::to_string(c.label) + "\n";
+    std::string text = "* lfsim response: " + c.source + "\n";
     for (const std::string& line : c.design) text += "* " + line + "\n";
     const DriverMechanics& m = driver.mechanics;
     text += "* driver: fs " + value_text(m.fs) + " Hz, Mms " + value_text(m.Mms * 1000) + " g, Qms " +
@@ -126,7 +125,7 @@ void write_summary_head(TextSink& out) { out.write(summary_columns); }
 
 void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive) {
     const CaseSummary& s = c.summary;
-    std::string line = std::to_string(c.position) + "," + std::to_string(c.label) + "," + c.name + ",";
+    std::string line = std::to_string(c.position) + "," + c.label + "," + c.name + ",";
     put_value(line, drive.voltage);
     line += ',';
     put_value(line, drive.distance);
@@ -187,7 +186,7 @@ std::vector<std::string> case_design(const ModelState& s) {
     return {design};
 }
 
-void write_driver_parameters(TextSink& out, const DriverParameters& d) {
+void write_driver_parameters(TextSink& out, const DriverParameters& d, const std::string& heading) {
     const DriverMechanics& m = d.mechanics;
     struct Row {
         const char* name;
@@ -212,7 +211,7 @@ void write_driver_parameters(TextSink& out, const DriverParameters& d) {
         {"eta0", d.eta0 * 100, "%", "reference efficiency, half space"},
         {"sensitivity", d.sensitivity_db, "dB", "SPL at 1 m, half space, for 1 W into Re", 2},
     };
-    std::string text = "driver parameters:\n";
+    std::string text = heading + ":\n";
     for (const Row& r : rows) {
         std::string line = "  " + std::string(r.name);
         line.resize(14, ' ');
@@ -230,7 +229,7 @@ void write_driver_parameters(TextSink& out, const DriverParameters& d) {
 
 void write_case_line(TextSink& out, const ResponseCase& c) {
     const CaseSummary& s = c.summary;
-    std::string line = "record " + std::to_string(c.position) + " (case " + std::to_string(c.label) + "): -3 dB ";
+    std::string line = c.subject + ": -3 dB ";
     line += s.f3_low_hz ? short_text(*s.f3_low_hz) + " Hz" : std::string("below the range");
     line += " to ";
     line += s.f3_high_hz ? short_text(*s.f3_high_hz) + " Hz" : std::string("above the range");
@@ -248,8 +247,7 @@ void write_case_line(TextSink& out, const ResponseCase& c) {
 
 std::vector<std::string> limit_warnings(const ResponseCase& c, const Drive& drive) {
     std::vector<std::string> w;
-    const std::string at = "record " + std::to_string(c.position) + " (case " + std::to_string(c.label) + "): at " +
-                           short_text(drive.voltage) + " V ";
+    const std::string at = c.subject + ": at " + short_text(drive.voltage) + " V ";
     auto span = [](const Exceedance& e) {
         std::string text;
         for (const Exceedance::Stretch& s : e.stretches) {

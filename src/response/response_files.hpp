@@ -23,9 +23,12 @@ namespace lfsim {
 
 // A case of the response run: where it stands, what it is called, and its results.
 struct ResponseCase {
-    int position = 0;  // record number in the case file, from 1
-    int label = 0;
-    std::string name;  // stem of its files: "case3", or "case3_2" for the second case labelled 3
+    int position = 0;   // record number in the case file, or place on the command line, from 1
+    std::string label;  // "3" for a record labelled 3, "vented" for vented.toml
+    std::string name;   // stem of its files: "case3", or "case3_2" for the second case labelled 3
+    std::string file;     // where the case comes from, as messages name it: "cases.txt", "vented.toml"
+    std::string subject;  // how console lines and warnings name it: "record 1 (case 3)", "vented.toml"
+    std::string source;   // the first comment line of its exchange files: "record 1 of cases.txt, case 3"
     std::vector<std::string> design;  // what the design is, one line each, for the file comments
     CaseSummary summary;
 };
@@ -51,8 +54,10 @@ void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive)
 // The comment lines that describe a case of the case file.
 std::vector<std::string> case_design(const ModelState& s);
 
-// Console: the driver's derived parameters, then one line per case.
-void write_driver_parameters(TextSink& out, const DriverParameters& driver);
+// Console: the driver's derived parameters under a heading ("driver parameters"), then one line
+// per case.
+void write_driver_parameters(TextSink& out, const DriverParameters& driver,
+                             const std::string& heading = "driver parameters");
 void write_case_line(TextSink& out, const ResponseCase& c);
 // The warnings of a case at the chosen voltage: the excursion beyond xmax, ducts faster than
 // duct_speed_limit. Each is the text after "lfsim: warning: ".

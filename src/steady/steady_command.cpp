@@ -6,6 +6,7 @@
 
 #include "app/commands.hpp"
 #include "app/run.hpp"
+#include "design/design_inputs.hpp"
 #include "input/parameters.hpp"
 #include "model/natural_frequencies.hpp"
 #include "spectrum/fourier.hpp"
@@ -16,29 +17,70 @@ namespace lfsim {
 
 namespace {
 
-void report_natural_frequencies(const ModelState& s, TextSink& out) {
+// subject names the case: "case 3", or the design file; path says how air flows with no spring.
+void report_natural_frequencies(const ModelState& s, const std::string& subject, const char* path, TextSink& out) {
     std::vector<double> omega = natural_angular_frequencies(s);
-    out.put("case %d: natural frequencies of the undamped model [Hz]:", {s.case_number});
+    out.write(subject + ": natural frequencies of the undamped model [Hz]:");
     for (double w : omega) out.put(" %f", {w / two_pi});
     out.write("\n");
     // Air that flows in through the ducts of one sub-chamber and out through those of another
     // leaves every chamber as full as it was: no spring acts on that motion.
     const long free_paths = std::count(omega.begin(), omega.end(), 0.0);
-    if (free_paths == 1) out.put("case %d: 0 Hz is no resonance but a free flow path", {s.case_number});
+    if (free_paths == 1) out.write(subject + ": 0 Hz is no resonance but a free flow path");
     if (free_paths > 1)
-        out.put("case %d: the %d values of 0 Hz are no resonances but free flow paths",
-                {s.case_number, static_cast<int>(free_paths)});
-    if (free_paths > 0)
-        out.write(": air can flow in through the ducts of one sub-chamber, across the main chamber and out through"
-                  " those of another without compressing any chamber; what flows in flows out, so it radiates"
-                  " nothing and the response does not show it\n");
+        out.put(subject + ": the %d values of 0 Hz are no resonances but free flow paths",
+                {static_cast<int>(free_paths)});
+    if (free_paths > 0) {
+        out.write(": air can flow ");
+        out.write(path);
+        out.write(" without compressing any chamber; what flows in flows out, so it radiates nothing and the response"
+                  " does not show it\n");
+    }
     double omega_max = omega.empty() ? 0.0 : omega.back();
     // The explicit central-difference step is stable while delta*omega_max < 2.
     double courant = s.delta * omega_max;
-    out.put("case %d: omega_max = %f rad/s; ", {s.case_number, omega_max});
+    out.write(subject + ": ");
+    out.put("omega_max = %f rad/s; ", {omega_max});
     // The sequence's step is one second over its n_rows steps.
     out.put("the sequence step 1/%d s gives delta*omega_max = %f", {s.n_rows, courant});
     out.write(courant < 2 ? " (stable below 2)\n" : ", not below 2: the simulation is unstable at this resolution bit\n");
+}
+
+const char* const case_free_path =
+    "in through the ducts of one sub-chamber, across the main chamber and out through those of another";
+
+// The 391 steady levels of a built model: its row of the case table and its block of the
+// sequence results, whose head lines the caller wrote.
+void steady_levels(ModelState& s, RunFiles& run) {
+    for (int f = s.fsmin; f <= s.fsmax; ++f) {
+        steady_bin(s, f);
+        write_spectrum_row(s, run.dft_seqoutput);
+        run.case_out.put_f(s.dftl);
+        run.case_out.write(f < s.fsmax ? "," : "\n");
+    }
+}
+
+void closing_line(TextSink& out, int cases, const char* one, const char* many) {
+    out.put("steady state of %d ", {cases});
+    out.write(cases == 1 ? one : many);
+    out.write(" at 10..400 Hz written to steady_out.csv and steady_case_results.csv\n");
+}
+
+// A design is one case labelled by its file name: "vented.toml," in the case table and
+// "case,vented.toml" over its sequence results.
+Status steady_designs(RunFiles& run, const std::vector<DesignCase>& designs, TextSink& out, int& cases) {
+    write_case_table_head(run.case_out);
+    for (const DesignCase& d : designs) {
+        const std::string file = d.path.substr(d.path.find_last_of('/') + 1);
+        ModelState s = network_state(d.model);
+        run.case_out.write(file + ",");
+        run.dft_seqoutput.write("case," + file + "\nfrequency[Hz],SPL,phase,Pa,Re,Im\n");
+        steady_levels(s, run);
+        report_natural_frequencies(s, d.path, "around a loop of its ducts", out);
+        ++cases;
+    }
+    closing_line(out, cases, "design", "designs");
+    return {};
 }
 
 // The run's own stages fill the case labels and the head lines of both tables, so the steady
@@ -54,19 +96,12 @@ Status steady_cases(RunFiles& run, TextSink& out, int& cases) {
         if (!record_read) break;
         // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
         if (s.vvso != 0) s.vvso = s.n;
-        for (int f = s.fsmin; f <= s.fsmax; ++f) {
-            steady_bin(s, f);
-            write_spectrum_row(s, run.dft_seqoutput);
-            run.case_out.put_f(s.dftl);
-            run.case_out.write(f < s.fsmax ? "," : "\n");
-        }
-        report_natural_frequencies(s, out);
+        steady_levels(s, run);
+        report_natural_frequencies(s, "case " + std::to_string(s.case_number), case_free_path, out);
         ++cases;
         if (s.endmark == 0) break;
     }
-    out.put("steady state of %d ", {cases});
-    out.write(cases == 1 ? "case" : "cases");
-    out.write(" at 10..400 Hz written to steady_out.csv and steady_case_results.csv\n");
+    closing_line(out, cases, "case", "cases");
     return {};
 }
 
@@ -78,31 +113,29 @@ int run_steady_command(const CommandLine& line) {
     TextSink out;
     out.attach(STDOUT_FILENO, "standard output", true);
 
+    std::vector<DesignCase> designs;
+    // Every design is read and checked before anything is written; each fault is reported.
+    if (!line.designs.empty()) {
+        const std::vector<Failure> faults = load_designs(run, line.designs, designs);
+        for (const Failure& f : faults) run.error(f);
+        if (!faults.empty()) return 1;
+    }
     const std::vector<std::string> tables = {"steady_out.csv", "steady_case_results.csv"};
     int cases = 0;
-    Status result = open_inputs(run);
+    Status result = line.designs.empty() ? open_inputs(run) : Status{};
     if (result.ok()) result = run.open_output(run.case_out, tables[0]);
     if (result.ok()) result = run.open_output(run.dft_seqoutput, tables[1]);
-    if (result.ok()) result = steady_cases(run, out, cases);
-    for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput), out.flush()})
+    if (result.ok())
+        result = line.designs.empty() ? steady_cases(run, out, cases) : steady_designs(run, designs, out, cases);
+    for (Status closed : {run.close_output(run.case_out), run.close_output(run.dft_seqoutput)})
         if (result.ok() && !closed.ok()) result = closed;
     // As with a run, the tables replace the earlier ones only when they hold cases; the record
     // of the folder's last run, when there is one, then lists them too.
-    if (!run.output_failed && cases > 0) {
-        std::optional<RunRecord> record;
-        std::string text;
-        if (run.read_input(run_record_file, text).ok()) record = parse_run_record(text);
-        if (record) record = record->with(tables);
-        Status placed = run.commit_outputs(record);
-        if (result.ok() && !placed.ok()) result = placed;
-    } else {
-        run.discard_outputs();
-    }
-    if (!result.ok()) {
-        run.error(result.failure());
-        return 1;
-    }
-    return 0;
+    std::optional<RunRecord> record;
+    std::string text;
+    if (run.read_input(run_record_file, text).ok()) record = parse_run_record(text);
+    if (record) record = record->with(tables);
+    return finish_command(run, result, out, cases > 0, record);
 }
 
 }  // namespace lfsim

@@ -8,7 +8,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(driver_parameters analysis_options case_records console_answers whole_run drive_file)
+[ ${#targets[@]} -gt 0 ] || targets=(driver_parameters analysis_options case_records console_answers whole_run drive_file design_file)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

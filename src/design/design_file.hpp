@@ -1,0 +1,93 @@
+// A design file: one enclosure as a network of chambers joined by moving masses (the driver,
+// the air plugs of ducts, passive radiators), in TOML. Values are kept in the file's units
+// (g, cm, cm^2, mm, litre) so that the model is built from them exactly as from a case record;
+// the voice coil and the drive are kept in SI units as drive.toml's are.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/drive_file.hpp"
+#include "io/status.hpp"
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+// The open air, which a side of the driver, a duct or a radiator may work into.
+inline constexpr std::string_view outside = "outside";
+
+struct DesignDriver {
+    double mass = 0;    // g, Mms (air load included)
+    double radius = 0;  // cm, of the radiating area Sd
+    double fs = 0;      // Hz
+    double qms = 0;
+    std::string back;   // chamber name or "outside"
+    std::string front;  // a positive voltage moves the cone toward its front
+};
+
+struct DesignChamber {
+    std::string name;
+    double volume = 0;  // litre
+    int line = 0;
+};
+
+// A duct or a passive radiator: a mass between two places whose positive displacement moves
+// air from `from` to `to`.
+struct DesignDuct {
+    std::string name;
+    std::string from, to;
+    double area = 0;     // cm^2
+    double length = 0;   // mm, the acoustic length
+    double damping = 0;  // N*s/m per metre of length per metre of diameter
+    int line = 0;
+};
+
+struct DesignRadiator {
+    std::string name;
+    std::string from, to;
+    double area = 0;  // cm^2
+    double mass = 0;  // g
+    double fs = 0;    // Hz, in free air
+    double qms = 0;
+    int line = 0;
+};
+
+struct DesignAir {
+    double cp_cv = 1.4;
+    double pressure = p0;  // Pa
+    double density = rho;  // kg/m^3
+};
+
+// What steady takes from analysis_option.txt for a case: the force on the driver, the resolution
+// bit whose step the stability line judges, and which masses the velocity sum counts.
+struct DesignAnalysis {
+    double force = 1;        // N
+    int resolution_bit = 10;
+    bool all_masses = false;  // every mass (vector-sum option 0), or those with a side in the open
+};
+
+struct Design {
+    std::string file;  // as messages name it
+    DesignDriver driver;
+    std::vector<DesignChamber> chambers;
+    std::vector<DesignDuct> ducts;
+    std::vector<DesignRadiator> radiators;
+    Drive drive;
+    // Why the design cannot respond to a voltage (no re, or neither bl nor qes); none when it can.
+    std::optional<Failure> no_voice_coil;
+    DesignAir air;
+    DesignAnalysis analysis;
+};
+
+// Moving masses of a design: the driver, every duct and every radiator.
+inline int mass_count(const Design& d) { return 1 + static_cast<int>(d.ducts.size() + d.radiators.size()); }
+
+// Reads the TOML text of a design file; name is what messages call it. A duct without damping
+// takes default_damping. Every failure names the line, the table and the key, and says what
+// would be accepted; the network is checked whole (every name known, every chamber moved, every
+// mass coupled to the driver, at most max_masses masses).
+Status read_design(const std::string& text, const std::string& name, double default_damping, Design& design);
+
+}  // namespace lfsim

@@ -1,0 +1,82 @@
+#include "design/design_inputs.hpp"
+
+#include <sys/stat.h>
+
+#include "input/parameters.hpp"
+#include "io/number_format.hpp"
+
+namespace lfsim {
+
+namespace {
+
+// The duct damping of the folder's analysis_option.txt, or 0 without one.
+Status default_damping(RunFiles& run, double& damping) {
+    damping = 0;
+    const std::string name = "analysis_option.txt";
+    struct stat st {};
+    if (!run.in_memory && ::stat(run.path_of(name).c_str(), &st) != 0) return {};
+    if (run.in_memory && !run.memory_files.count(name)) return {};
+    std::string text;
+    LFSIM_TRY(run.read_input(name, text));
+    run.analysis = TextReader(name, std::move(text));
+    ModelState s;
+    LFSIM_TRY(read_analysis_options(s, run));
+    damping = s.cd;
+    if (damping < 0)
+        return Status::fail(name, "value 4 (duct damping) is negative; a design file's ducts take a damping of 0 "
+                                  "or more: give each duct its damping, for example damping = 1.0");
+    return {};
+}
+
+std::string value_text(double v) { return significant_text(v + 0.0, 6); }
+
+}  // namespace
+
+std::string design_label(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string suffix = ".toml";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.erase(name.size() - suffix.size());
+    return name;
+}
+
+std::vector<Failure> load_designs(RunFiles& run, const std::vector<std::string>& paths,
+                                  std::vector<DesignCase>& designs) {
+    designs.clear();
+    double damping = 0;
+    if (Status st = default_damping(run, damping); !st.ok()) return {st.failure()};
+    std::vector<Failure> faults;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        DesignCase c;
+        c.position = static_cast<int>(i) + 1;
+        c.path = paths[i];
+        c.label = design_label(paths[i]);
+        std::string text;
+        Status read = run.read_input(c.path, text);
+        if (read.ok()) read = read_design(text, c.path, damping, c.design);
+        if (!read.ok()) {
+            faults.push_back(read.failure());
+            continue;
+        }
+        c.model = network_model(c.design);
+        designs.push_back(std::move(c));
+    }
+    return faults;
+}
+
+std::vector<std::string> design_lines(const Design& d) {
+    std::string chambers = "chambers:";
+    for (const DesignChamber& c : d.chambers) chambers += " " + c.name + " " + value_text(c.volume) + " l;";
+    chambers.pop_back();
+    auto side = [](const std::string& place) { return place == outside ? std::string(outside) : "in " + place; };
+    std::vector<std::string> lines{"driver: back " + side(d.driver.back) + ", front " + side(d.driver.front), chambers};
+    for (const DesignDuct& duct : d.ducts)
+        lines.push_back("duct " + duct.name + ": " + duct.from + " to " + duct.to + ", " + value_text(duct.area) +
+                        " cm^2, " + value_text(duct.length) + " mm, damping " + value_text(duct.damping));
+    for (const DesignRadiator& r : d.radiators)
+        lines.push_back("radiator " + r.name + ": " + r.from + " to " + r.to + ", " + value_text(r.area) + " cm^2, " +
+                        value_text(r.mass) + " g, fs " + value_text(r.fs) + " Hz, Qms " + value_text(r.qms));
+    return lines;
+}
+
+}  // namespace lfsim

@@ -1,0 +1,106 @@
+#include "design/design_writer.hpp"
+
+#include "design/design_file.hpp"
+#include "input/toml_input.hpp"
+
+namespace lfsim {
+
+namespace {
+
+std::string number(double v) { return shortest_number(v); }
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// "key = value" with the comment in a column of its own.
+void key_line(std::string& out, const std::string& key, const std::string& value, const std::string& comment = "") {
+    std::string line = key + " = " + value;
+    if (!comment.empty()) {
+        if (line.size() < 22) line.resize(22, ' ');
+        else line += "  ";
+        line += "# " + comment;
+    }
+    out += line + "\n";
+}
+
+std::string chamber_name(int c) { return c == 0 ? "main" : "sub" + std::to_string(c); }
+
+}  // namespace
+
+Status drive_entries(const std::string& text, const std::string& name, std::vector<DriveEntry>& entries) {
+    toml::table table;
+    LFSIM_TRY(parse_toml(text, name, table));
+    entries.clear();
+    for (auto&& [key, node] : table) {
+        std::string value;
+        if (const auto* i = node.as_integer()) value = std::to_string(i->get());
+        else if (const auto* f = node.as_floating_point()) value = number(f->get());
+        else if (const auto* s = node.as_string()) value = quoted(s->get());
+        else return Status::fail(name, toml_line(key.source()) + std::string(key.str()) + " is not a number or a string");
+        entries.push_back({std::string(key.str()), value});
+    }
+    return {};
+}
+
+std::string case_design_text(const ModelState& s, int record, const std::vector<DriveEntry>& drive,
+                             bool have_drive_file) {
+    const int n = s.n;
+    std::string out = "# Record " + std::to_string(record) + " of cases.txt (case " + std::to_string(s.case_number) +
+                      ") as a design file, written by lfsim convert\n# from driver_parameters.txt, "
+                      "analysis_option.txt" +
+                      (have_drive_file ? std::string(" and drive.toml") : std::string()) + ".\n";
+    out += n == 0 ? "# A closed box: the back of the cone works into the main chamber.\n"
+                  : "# The back of the cone works into the main chamber; sub-chamber i joins it through duct i and "
+                    "the\n# open air through duct " +
+                        std::to_string(n) + "+i.\n";
+    if (!have_drive_file)
+        out += "# The folder has no drive.toml: add re and bl (or qes) to [driver] for lfsim response.\n";
+
+    out += "\n[driver]\n";
+    key_line(out, "mass", number(s.m0), "g, Mms (air load included)");
+    key_line(out, "radius", number(s.radius), "cm");
+    key_line(out, "fs", number(s.f0), "Hz");
+    key_line(out, "qms", number(s.Qm));
+    key_line(out, "back", quoted("main"));
+    key_line(out, "front", quoted(std::string(outside)));
+    // The keys in the order of the README's tables, each group in its table.
+    auto entries_of = [&](DriveKeyGroup group) {
+        std::vector<const DriveEntry*> found;
+        for (std::string_view key : drive_keys(group))
+            for (const DriveEntry& e : drive)
+                if (e.key == key) found.push_back(&e);
+        return found;
+    };
+    for (const DriveEntry* e : entries_of(DriveKeyGroup::coil)) key_line(out, e->key, e->value);
+    const std::vector<const DriveEntry*> amplifier = entries_of(DriveKeyGroup::drive);
+    if (!amplifier.empty()) out += "\n[drive]\n";
+    for (const DriveEntry* e : amplifier) key_line(out, e->key, e->value);
+
+    out += "\n[air]\n";
+    key_line(out, "cp_cv", number(s.HCR), "Cp/Cv");
+    key_line(out, "pressure", number(p0), "Pa");
+    key_line(out, "density", number(rho), "kg/m³");
+
+    out += "\n[analysis]\n";
+    key_line(out, "force", number(s.b), "N, on the driver, for steady");
+    key_line(out, "resolution_bit", std::to_string(s.bit));
+    key_line(out, "velocity_sum", quoted(s.vvso == 0 ? "all" : "open"),
+             s.vvso == 0 ? "vector-sum option 0" : "vector-sum option 1");
+
+    for (int c = 0; c <= n; ++c) {
+        out += "\n[[chamber]]\n";
+        key_line(out, "name", quoted(chamber_name(c)));
+        key_line(out, "volume", number(s.V[c]), "litre");
+    }
+    for (int i = 1; i <= 2 * n; ++i) {
+        out += "\n[[duct]]\n";
+        key_line(out, "name", quoted("duct" + std::to_string(i)));
+        key_line(out, "from", quoted(i <= n ? chamber_name(0) : chamber_name(i - n)));
+        key_line(out, "to", quoted(i <= n ? chamber_name(i) : std::string(outside)));
+        key_line(out, "area", number(s.A[i]), "cm²");
+        key_line(out, "length", number(s.L[i]), "mm");
+        key_line(out, "damping", number(s.cd), "N·s/m per metre of length per metre of diameter");
+    }
+    return out;
+}
+
+}  // namespace lfsim

@@ -1,0 +1,30 @@
+// The text of a design file for a case record, as lfsim convert writes it: the network the
+// record describes (the driver's back in the main chamber, its front in the open, sub-chamber i
+// joined to the main chamber by duct i and to the open by duct n+i), the analysis options the
+// case runs with and the keys of the folder's drive.toml.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "io/status.hpp"
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+// A key of drive.toml and its value as TOML text, as the file gave it.
+struct DriveEntry {
+    std::string key;
+    std::string value;
+};
+
+// The entries of a drive.toml that read_drive accepted, in the file's order.
+Status drive_entries(const std::string& text, const std::string& name, std::vector<DriveEntry>& entries);
+
+// s after read_parameters and read_case: the record's raw volumes, areas and lengths, the
+// driver's four values and the normalised options. Every number is written in its shortest
+// exact form, so that the design reads back to the same doubles.
+std::string case_design_text(const ModelState& s, int record, const std::vector<DriveEntry>& drive,
+                             bool have_drive_file);
+
+}  // namespace lfsim

@@ -1,0 +1,202 @@
+// Design files: what a valid file gives, the defaults, and every error in one table, each naming
+// the file, the line and the key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "design/design_file.hpp"
+
+namespace lfsim {
+namespace {
+
+const std::string vented =
+    "[driver]\n"              // 1
+    "mass = 25.0\n"           // 2
+    "radius = 8.3\n"          // 3
+    "fs = 32.0\n"             // 4
+    "qms = 5.0\n"             // 5
+    "re = 6.0\n"              // 6
+    "bl = 9.5\n"              // 7
+    "back = \"box\"\n"        // 8
+    "front = \"outside\"\n"   // 9
+    "\n"                      // 10
+    "[[chamber]]\n"           // 11
+    "name = \"box\"\n"        // 12
+    "volume = 35.0\n"         // 13
+    "\n"                      // 14
+    "[[duct]]\n"              // 15
+    "name = \"port\"\n"       // 16
+    "from = \"box\"\n"        // 17
+    "to = \"outside\"\n"      // 18
+    "area = 40.0\n"           // 19
+    "length = 220.0\n";       // 20
+
+std::string error_of(const std::string& text, double damping = 0) {
+    Design d;
+    Status s = read_design(text, "vented.toml", damping, d);
+    return s.ok() ? "" : s.failure().subject + ": " + s.failure().what;
+}
+
+std::string replaced(const std::string& from, const std::string& to) {
+    std::string s = vented;
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
+TEST(DesignFile, ReadsTheNetworkWithTheDefaultsOfAirAndAnalysis) {
+    Design d;
+    ASSERT_TRUE(read_design(vented, "vented.toml", 0.75, d).ok());
+    EXPECT_EQ(d.driver.mass, 25.0);
+    EXPECT_EQ(d.driver.back, "box");
+    ASSERT_EQ(d.chambers.size(), 1u);
+    EXPECT_EQ(d.chambers[0].volume, 35.0);
+    ASSERT_EQ(d.ducts.size(), 1u);
+    EXPECT_EQ(d.ducts[0].damping, 0.75);  // the folder's duct damping, the file giving none
+    EXPECT_EQ(d.drive.re, 6.0);
+    EXPECT_EQ(*d.drive.bl, 9.5);
+    EXPECT_FALSE(d.no_voice_coil);
+    EXPECT_EQ(d.air.cp_cv, 1.4);
+    EXPECT_EQ(d.air.pressure, 101300);
+    EXPECT_EQ(d.air.density, 1.2);
+    EXPECT_EQ(d.analysis.force, 1);
+    EXPECT_EQ(d.analysis.resolution_bit, 10);
+    EXPECT_FALSE(d.analysis.all_masses);
+
+    ASSERT_TRUE(read_design(replaced("length = 220.0\n", "length = 220.0\ndamping = 2\n") +
+                                "[drive]\nvoltage = 4\nspace = \"full\"\n[air]\ncp_cv = 1\n[analysis]\nvelocity_sum = "
+                                "\"all\"\nresolution_bit = 7\nforce = -2\n",
+                            "vented.toml", 0.75, d)
+                    .ok());
+    EXPECT_EQ(d.ducts[0].damping, 2);
+    EXPECT_EQ(d.drive.voltage, 4);
+    EXPECT_EQ(d.drive.space, Space::full);
+    EXPECT_EQ(d.air.cp_cv, 1);
+    EXPECT_TRUE(d.analysis.all_masses);
+    EXPECT_EQ(d.analysis.resolution_bit, 7);
+    EXPECT_EQ(d.analysis.force, -2);
+
+    // Without a voice coil the design still has a model (for steady); response says what is missing.
+    ASSERT_TRUE(read_design(replaced("re = 6.0\n", ""), "vented.toml", 0, d).ok());
+    ASSERT_TRUE(d.no_voice_coil);
+    EXPECT_EQ(d.no_voice_coil->what,
+              "line 1: [driver] re (the voice-coil DC resistance, in ohm) is missing; add it, for example re = 6.0");
+}
+
+struct BadDesign {
+    const char* name;
+    std::string text;
+    std::string error;
+};
+
+void PrintTo(const BadDesign& b, std::ostream* os) { *os << b.name; }
+
+class DesignFileError : public testing::TestWithParam<BadDesign> {};
+
+TEST_P(DesignFileError, NamesTheFileTheLineAndTheKey) { EXPECT_EQ(error_of(GetParam().text), GetParam().error); }
+
+std::string ducts(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "[[duct]]\nname = \"d" + std::to_string(i) + "\"\nfrom = \"box\"\nto = \"outside\"\narea = 5\nlength = 50\n";
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesignFileError,
+    testing::Values(
+        BadDesign{"UnknownKey", replaced("length = 220.0", "lenght = 220.0"),
+                  "vented.toml: line 20: [[duct]] \"port\": unknown key 'lenght'; did you mean 'length'? (the keys of "
+                  "[[duct]] are name, from, to, area, length, damping)"},
+        BadDesign{"UnknownChamberInTo", replaced("to = \"outside\"", "to = \"bxo\""),
+                  "vented.toml: line 18: [[duct]] \"port\" to = \"bxo\" names no chamber; did you mean \"box\"? (the "
+                  "chambers are box; \"outside\" is the open air)"},
+        BadDesign{"UnknownPlaceInBack", replaced("back = \"box\"", "back = \"outsde\""),
+                  "vented.toml: line 8: [driver] back = \"outsde\" names no chamber; did you mean \"outside\"? (the "
+                  "chambers are box; \"outside\" is the open air)"},
+        BadDesign{"ChamberThatNothingMoves", vented + "[[chamber]]\nname = \"spare\"\nvolume = 5\n",
+                  "vented.toml: line 21: [[chamber]] \"spare\": nothing moves its air (no side of the driver, no duct "
+                  "and no radiator works into it); join it with a duct or remove it"},
+        BadDesign{"DuctFromAChamberToItself", replaced("to = \"outside\"", "to = \"box\""),
+                  "vented.toml: line 15: [[duct]] \"port\" runs from chamber \"box\" to itself: its mass would move no "
+                  "air; lead it to another chamber or \"outside\""},
+        BadDesign{"DuctWithBothEndsOutside", replaced("from = \"box\"", "from = \"outside\""),
+                  "vented.toml: line 15: [[duct]] \"port\" runs from \"outside\" to \"outside\": no chamber couples "
+                  "its mass to anything; join it to a chamber"},
+        BadDesign{"MassNotCoupledToTheDriver",
+                  vented + "[[chamber]]\nname = \"a\"\nvolume = 5\n[[chamber]]\nname = \"b\"\nvolume = 5\n[[radiator]]\n"
+                           "name = \"pr\"\nfrom = \"a\"\nto = \"b\"\narea = 5\nmass = 10\nfs = 20\nqms = 5\n",
+                  "vented.toml: line 27: [[radiator]] \"pr\" is not coupled to the driver: no chain of ducts and "
+                  "radiators joins \"a\" and \"b\" to a chamber the driver works into, so the driver never moves it; "
+                  "join them or remove it"},
+        BadDesign{"DriverWithBothSidesOutside", replaced("back = \"box\"", "back = \"outside\""),
+                  "vented.toml: line 1: [driver] back and front are both \"outside\": the cone works into no chamber, "
+                  "so there is no enclosure; name the chamber behind it, for example back = \"box\""},
+        BadDesign{"DriverWithBothSidesInOneChamber", replaced("front = \"outside\"", "front = \"box\""),
+                  "vented.toml: line 1: [driver] back and front are both \"box\": the cone would move air from the "
+                  "chamber into itself; one side works into another chamber or \"outside\""},
+        BadDesign{"NothingInTheOpen",
+                  "[driver]\nmass = 25\nradius = 8.3\nfs = 32\nqms = 5\nback = \"box\"\nfront = \"front\"\n"
+                  "[[chamber]]\nname = \"box\"\nvolume = 35\n[[chamber]]\nname = \"front\"\nvolume = 5\n"
+                  "[[duct]]\nname = \"link\"\nfrom = \"front\"\nto = \"box\"\narea = 5\nlength = 50\n",
+                  "vented.toml: nothing works into \"outside\" (no side of the driver, no duct and no radiator), so "
+                  "the design radiates no sound; lead a duct, a radiator or a side of the driver to \"outside\""},
+        BadDesign{"MissingKeyOfAChamber", replaced("volume = 35.0\n", ""),
+                  "vented.toml: line 11: [[chamber]] \"box\" has no volume (the air volume, in litre); add it, for "
+                  "example volume = 30.0"},
+        BadDesign{"MissingKeyOfTheDriver", replaced("qms = 5.0\n", ""),
+                  "vented.toml: line 1: [driver] has no qms (the mechanical Q); add it, for example qms = 5.0"},
+        BadDesign{"NoDriver", "[[chamber]]\nname = \"box\"\nvolume = 5\n",
+                  "vented.toml: has no [driver] table; add one with mass, radius, fs, qms, back and front (see "
+                  "examples/sealed.toml)"},
+        BadDesign{"NumberAsText", replaced("area = 40.0", "area = \"40\""),
+                  "vented.toml: line 19: [[duct]] \"port\" area must be a number above 0 (the cross-section, in cm²), "
+                  "found a string; for example area = 50.0"},
+        BadDesign{"PlaceAsNumber", replaced("from = \"box\"", "from = 1"),
+                  "vented.toml: line 17: [[duct]] \"port\" from must be a chamber's name or \"outside\" (the chamber "
+                  "its air moves out of, or \"outside\"), found a whole number; for example from = \"box\""},
+        BadDesign{"ZeroVolume", replaced("volume = 35.0", "volume = 0"),
+                  "vented.toml: line 13: [[chamber]] \"box\" volume must be a number above 0 (the air volume, in "
+                  "litre), found 0; for example volume = 30.0"},
+        BadDesign{"NegativeResonance", replaced("fs = 32.0", "fs = -1"),
+                  "vented.toml: line 4: [driver] fs must be a number of 0 or more (the resonance in free air, in Hz), "
+                  "found -1; for example fs = 40.0"},
+        BadDesign{"ZeroCoilResistance", replaced("re = 6.0", "re = 0"),
+                  "vented.toml: line 6: [driver] re must be a number above 0 (the voice-coil DC resistance, in ohm), "
+                  "found 0; for example re = 6.0"},
+        BadDesign{"UnknownTable", vented + "[ari]\ncp_cv = 1.4\n",
+                  "vented.toml: line 21: unknown table 'ari'; did you mean 'air'? (a design file holds [driver], "
+                  "[[chamber]], [[duct]], [[radiator]], [drive], [air] and [analysis])"},
+        BadDesign{"DriveKeyInTheWrongTable", vented + "voltage = 2.83\n",
+                  "vented.toml: line 21: 'voltage' belongs in the [drive] table, not in [[duct]] \"port\""},
+        BadDesign{"DriveKeyAtTheTop", "re = 6\n" + vented, "vented.toml: line 1: 're' belongs in the [driver] table"},
+        BadDesign{"SameChamberNameTwice", vented + "[[chamber]]\nname = \"box\"\nvolume = 5\n",
+                  "vented.toml: line 21: [[chamber]] \"box\" has the name of the chamber at line 11; give each chamber "
+                  "its own name"},
+        BadDesign{"SameMassNameTwice", vented + "[[radiator]]\nname = \"port\"\nfrom = \"box\"\nto = \"outside\"\n"
+                                                "area = 5\nmass = 10\nfs = 20\nqms = 5\n",
+                  "vented.toml: line 21: [[radiator]] \"port\" has the name of the duct or radiator at line 15; give "
+                  "each its own name"},
+        BadDesign{"NameThatNoColumnHolds", replaced("name = \"port\"", "name = \"my port\""),
+                  "vented.toml: line 16: [[duct]] \"my port\" name must be a name of letters, digits, '_', '-' or '.' "
+                  "(the duct's name), found \"my port\"; for example name = \"port\""},
+        BadDesign{"ChamberNamedOutside", replaced("name = \"box\"", "name = \"outside\""),
+                  "vented.toml: line 12: [[chamber]] \"outside\": \"outside\" is the open air; give the chamber another "
+                  "name"},
+        BadDesign{"ChamberAsASingleTable", replaced("[[chamber]]", "[chamber]"),
+                  "vented.toml: line 11: chamber must be tables written [[chamber]], one for each chamber"},
+        BadDesign{"ResolutionBitAbove10", vented + "[analysis]\nresolution_bit = 11\n",
+                  "vented.toml: line 22: [analysis] resolution_bit must be a whole number from 0 to 10 (the resolution "
+                  "bit whose time step the stability line judges), found 11; for example resolution_bit = 10"},
+        BadDesign{"UnknownSpace", vented + "[drive]\nspace = \"hlf\"\n",
+                  "vented.toml: line 22: [drive] space must be \"half\" (a driver in a large baffle or wall) or "
+                  "\"full\" (free field), found \"hlf\"; did you mean \"half\"?"},
+        BadDesign{"TooManyMasses", vented + ducts(24),
+                  "vented.toml: has 26 moving masses (the driver, 25 ducts and 0 radiators); at most 25 moving masses "
+                  "fit the model"},
+        BadDesign{"NotToml", replaced("area = 40.0", "area = = 40"),
+                  "vented.toml: line 19, column 8: could not determine value type"}),
+    [](const testing::TestParamInfo<BadDesign>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lfsim
