@@ -108,7 +108,33 @@ TEST(HelperErrors, EveryInputErrorOfDriverDuctAndOptimise) {
          "max)"},
         {"no design", {"optimise"}, toml("[[vary]]\nvalue = \"V1\"\nmin = 2\nmax = 40\n[target]\nkind = \"flat\"\n"
                                          "from = 40\nto = 200\n"), 1,
-         "lfsim: optimise.toml: [design] is missing: name the case of cases.txt to optimise, for example [design] case = 1"},
+         "lfsim: optimise.toml: [design] is missing: name the case of cases.txt to optimise, for example [design] case = 1, "
+         "or a design file, [design] file = \"vented.toml\""},
+        {"case and file", {"optimise"}, toml(std::regex_replace(good_toml, std::regex("case = 1"), "case = 1\nfile = \"b.toml\"")),
+         1,
+         "lfsim: optimise.toml: line 1: [design] needs case or file, not both: the label of a case of cases.txt (case = 1) "
+         "or a design file (file = \"vented.toml\")"},
+        {"design file missing", {"optimise"}, toml(std::regex_replace(good_toml, std::regex("case = 1"), "file = \"b.toml\"")),
+         1, "lfsim: b.toml: cannot open: No such file or directory"},
+        {"design value unknown", {"optimise"},
+         {{"optimise.toml", std::regex_replace(std::regex_replace(good_toml, std::regex("case = 1"), "file = \"b.toml\""),
+                                               std::regex("\"V1\""), "\"rear_prot.length\"")},
+          {"b.toml", read_file(source_dir() / "examples" / "bandpass6.toml")}},
+         1,
+         "lfsim: optimise.toml: line 4: [[vary]] value 'rear_prot.length': the design has no chamber, duct or radiator "
+         "'rear_prot'; did you mean 'rear_port'? (in b.toml)"},
+        {"design key of another element", {"optimise"},
+         {{"optimise.toml", std::regex_replace(std::regex_replace(good_toml, std::regex("case = 1"), "file = \"b.toml\""),
+                                               std::regex("\"V1\""), "\"rear.length\"")},
+          {"b.toml", read_file(source_dir() / "examples" / "bandpass6.toml")}},
+         1, "lfsim: optimise.toml: line 4: [[vary]] value 'rear.length': 'rear' is a chamber: its value is rear.volume (in "
+            "b.toml)"},
+        {"record value for a design", {"optimise"},
+         {{"optimise.toml", std::regex_replace(good_toml, std::regex("case = 1"), "file = \"b.toml\"")},
+          {"b.toml", read_file(source_dir() / "examples" / "bandpass6.toml")}},
+         1,
+         "lfsim: optimise.toml: line 4: [[vary]] value 'V1' names no value of a design file: NAME.volume (a chamber, L), "
+         "NAME.area or NAME.length (a duct, cm² and mm), NAME.area or NAME.mass (a radiator, cm² and g)"},
         {"case not a number", {"optimise"}, toml("[design]\ncase = \"one\"\n"), 1,
          "lfsim: optimise.toml: line 2: [design] case must be a whole number from -2147483647 to 2147483647, found a "
          "string; for example case = 1 (the label of a case of cases.txt)"},
@@ -116,8 +142,8 @@ TEST(HelperErrors, EveryInputErrorOfDriverDuctAndOptimise) {
          "lfsim: optimise.toml: line 1: [design] case 4 is not a case of cases.txt (its labels are 1); give one of its "
          "labels"},
         {"value not a record value", {"optimise"}, toml(std::regex_replace(good_toml, std::regex("\"V1\""), "\"X1\"")), 1,
-         "lfsim: optimise.toml: line 4: [[vary]] value 'X1' names no value of a case record: V0..Vn (volumes, L), A1..A2n "
-         "(duct areas, cm²) or L1..L2n (duct lengths, mm)"},
+         "lfsim: optimise.toml: line 4: [[vary]] value 'X1' names no value: of a case, V0..Vn (volumes, L), A1..A2n (duct "
+         "areas, cm²) or L1..L2n (duct lengths, mm); of a design file, NAME.volume, NAME.area, NAME.length or NAME.mass"},
         {"value beyond the record", {"optimise"}, toml(std::regex_replace(good_toml, std::regex("\"V1\""), "\"L3\"")), 1,
          "lfsim: optimise.toml: line 4: [[vary]] value 'L3' is not a value of case 1 (n = 1: V0..V1, A1..A2, L1..L2)"},
         {"min above max", {"optimise"}, toml(std::regex_replace(good_toml, std::regex("min = 2"), "min = 50")), 1,

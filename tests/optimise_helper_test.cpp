@@ -223,3 +223,74 @@ TEST(OptimiseHelper, ReadmeWalkThroughGivesTheExampleDriverAndTheChartsOfDocs) {
 
 }  // namespace
 }  // namespace lfsim::test
+
+namespace lfsim::test {
+namespace {
+
+// The 6th-order band-pass of examples/: its SPL as an FRD file, both chambers and both ports
+// unknown within wide bounds, and the search finds a design within 0.1 dB rms of it.
+TEST(OptimiseHelper, RecoversTheSixthOrderBandPassDesignFileFromItsSpl) {
+    const std::string bp6 = read_file(source_dir() / "examples" / "bandpass6.toml");
+    Prepared k;
+    prepare(k, "", "", "[design]\nfile = \"bp6.toml\"\n[[vary]]\nvalue = \"rear.volume\"\nmin = 1\nmax = 100\n"
+                       "[target]\nkind = \"flat\"\nfrom = 20\nto = 200\n",
+            {{"bp6.toml", bp6}});
+    ASSERT_TRUE(k.status.ok()) << failure_text(k.status);
+    ResponseModel model;
+    ASSERT_TRUE(k.p.model_with({25}, model));
+    std::string frd = "* the band-pass of examples/\n";
+    for (const ResponsePoint& pt : frequency_response(model, k.p.driver, k.p.drive, band(20, 200, 24)))
+        frd += std::to_string(pt.frequency) + " " + std::to_string(pt.spl_db) + "\n";
+
+    Prepared x;
+    prepare(x, "", "",
+            "[design]\nfile = \"bp6.toml\"\n"
+            "[[vary]]\nvalue = \"rear.volume\"\nmin = 5\nmax = 100\n"
+            "[[vary]]\nvalue = \"front.volume\"\nmin = 3\nmax = 50\n"
+            "[[vary]]\nvalue = \"rear_port.length\"\nmin = 30\nmax = 600\n"
+            "[[vary]]\nvalue = \"front_port.length\"\nmin = 30\nmax = 600\n"
+            "[target]\nkind = \"curve\"\nfile = \"known.frd\"\nfrom = 25\nto = 160\nper_octave = 8\n"
+            "[limits]\nduct_speed = 1000\nxmax = 1000\n",
+            {{"bp6.toml", bp6}, {"known.frd", frd}});
+    ASSERT_TRUE(x.status.ok()) << failure_text(x.status);
+    const auto t0 = std::chrono::steady_clock::now();
+    const SearchResult r = search(x.p.lo, x.p.hi, [&](const std::vector<double>& v) { return x.p.evaluate(v); },
+                                  SearchSettings{1500, 1}, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(r.best.objective, 0.1);
+    std::printf("band-pass recovery: %.4f dB rms after %d evaluations (%d global, %d local) in %.3f s; rear %.4g L, "
+                "front %.4g L, rear port %.4g mm, front port %.4g mm (known 25, 12, 195, 117)\n",
+                r.best.objective, r.evaluations, r.global_evaluations, r.local_evaluations, seconds, r.values[0],
+                r.values[1], r.values[2], r.values[3]);
+}
+
+// A design file comes out as a design file: the values in place, everything else as it was, and
+// response on it gives the optimised tables.
+TEST(OptimiseHelper, DesignFileComesOutWithItsValuesInPlaceAndResponseAgrees) {
+    ScratchFolder folder;
+    folder.write("vented.toml", read_file(source_dir() / "examples" / "vented.toml"));
+    folder.write("optimise.toml", "[design]\nfile = \"vented.toml\"\n[[vary]]\nvalue = \"box.volume\"\nmin = 10\n"
+                                  "max = 80\n[target]\nkind = \"flat\"\nfrom = 40\nto = 200\n[search]\nevaluations = 200\n");
+    RunResult r = folder.run("", {"optimise"});
+    ASSERT_EQ(r.exit_status, 0) << r.err << r.out;
+    EXPECT_EQ(r.err, "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\n  box.volume = ([0-9.]+) L ")));
+    const std::string original = folder.read("vented.toml");
+    const std::string optimised = folder.read("vented_optimised.toml");
+    // Only the volume's value differs, written as TOML writes a float.
+    std::string v = m[1].str();
+    if (v.find('.') == std::string::npos) v += ".0";
+    std::string expected = original;
+    const size_t at = expected.find("\nvolume = 35.0") + 10;
+    expected.replace(at, 4, v);
+    EXPECT_EQ(expected, optimised);
+    const std::string table = folder.read("response_vented_optimised.csv");
+    const std::string frd = folder.read("vented_optimised.frd");
+    ASSERT_EQ(folder.run("", {"response", "vented_optimised.toml"}).exit_status, 0);
+    EXPECT_EQ(folder.read("response_vented_optimised.csv"), table);
+    EXPECT_EQ(folder.read("vented_optimised.frd"), frd);
+}
+
+}  // namespace
+}  // namespace lfsim::test

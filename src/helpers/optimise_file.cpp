@@ -6,6 +6,7 @@
 
 #include <toml++/toml.h>
 
+#include "helpers/design_values.hpp"
 #include "io/nearest_name.hpp"
 #include "io/number_format.hpp"
 
@@ -139,11 +140,15 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                                            LFSIM_TRY(text(n, w, name, "[[vary]] value", "value = \"V1\"", v.value));
                                            char kind = 0;
                                            int index = 0;
-                                           if (!parse_record_value(v.value, kind, index))
+                                           std::string element, key;
+                                           if (!parse_record_value(v.value, kind, index) &&
+                                               !parse_design_value(v.value, element, key))
                                                return Status::fail(name, line_of(w) + "[[vary]] value '" + v.value +
-                                                                             "' names no value of a case record: V0..Vn "
+                                                                             "' names no value: of a case, V0..Vn "
                                                                              "(volumes, L), A1..A2n (duct areas, cm²) or "
-                                                                             "L1..L2n (duct lengths, mm)");
+                                                                             "L1..L2n (duct lengths, mm); of a design "
+                                                                             "file, NAME.volume, NAME.area, NAME.length "
+                                                                             "or NAME.mass");
                                            return {};
                                        }
                                        double& bound = k == "min" ? v.min : v.max;
@@ -175,15 +180,20 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
             have_design = true;
             spec.design_line = static_cast<int>(where.begin.line);
             bool have_case = false;
-            LFSIM_TRY(each_key(*t, name, "[design]", {"case"},
-                               [&](const std::string&, const toml::node& n, const toml::source_region& w) -> Status {
+            LFSIM_TRY(each_key(*t, name, "[design]", {"case", "file"},
+                               [&](const std::string& k, const toml::node& n, const toml::source_region& w) -> Status {
+                                   if (k == "file")
+                                       return text(n, w, name, "[design] file", "file = \"vented.toml\" (a design file "
+                                                                                "in the folder)", spec.design_file);
                                    have_case = true;
                                    return whole(n, w, name, "[design] case", -2147483647LL, 2147483647LL,
                                                 "case = 1 (the label of a case of cases.txt)", spec.case_label);
                                }));
-            if (!have_case)
-                return Status::fail(name, line_of(where) + "[design] needs case: the label of the case of cases.txt "
-                                                           "to optimise, for example case = 1");
+            if (have_case == !spec.design_file.empty())
+                return Status::fail(name, line_of(where) + "[design] needs " +
+                                              (have_case ? "case or file, not both" : "case or file") +
+                                              ": the label of a case of cases.txt (case = 1) or a design file "
+                                              "(file = \"vented.toml\")");
             return {};
         }
         if (key == "target") {
@@ -262,7 +272,7 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
     LFSIM_TRY(st);
     if (!have_design)
         return Status::fail(name, "[design] is missing: name the case of cases.txt to optimise, for example [design] "
-                                  "case = 1");
+                                  "case = 1, or a design file, [design] file = \"vented.toml\"");
     if (spec.vary.empty())
         return Status::fail(name, "no [[vary]]: name at least one value that varies, for example [[vary]] value = "
                                   "\"V1\", min = 5.0, max = 60.0");

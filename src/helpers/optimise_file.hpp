@@ -13,7 +13,7 @@ namespace lfsim {
 inline constexpr const char* optimise_file_name = "optimise.toml";
 
 struct VariedValue {
-    std::string value;  // "V1", "A3", "L4": the kind and index of a value of the case record
+    std::string value;  // "V1", "A3", "L4" of a case record; "rear.volume", "port.length" of a design file
     double min = 0;     // litre, cm^2 or mm
     double max = 0;
     int line = 0;       // of its value key, for messages
@@ -31,7 +31,8 @@ struct OptimiseTarget {
 };
 
 struct OptimiseSpec {
-    int case_label = 0;  // the case of cases.txt
+    int case_label = 0;       // the case of cases.txt
+    std::string design_file;  // or a design file, relative to the folder
     int design_line = 0;
     std::vector<VariedValue> vary;
     OptimiseTarget target;
@@ -46,6 +47,7 @@ struct OptimiseSpec {
 Status read_optimise(const std::string& text, const std::string& name, OptimiseSpec& spec);
 
 // The parts of a case record value's name: 'V', 'A' or 'L' and its index; false when it is none.
+// (A design file's values are "NAME.KEY": helpers/design_values.hpp.)
 bool parse_record_value(const std::string& value, char& kind, int& index);
 
 }  // namespace lfsim

@@ -4,6 +4,9 @@
 
 #include "app/command_line.hpp"
 #include "app/run.hpp"
+#include "design/design_inputs.hpp"
+#include "design/network_model.hpp"
+#include "helpers/design_values.hpp"
 #include "helpers/helper_files.hpp"
 #include "helpers/target_curve.hpp"
 #include "io/number_format.hpp"
@@ -37,13 +40,16 @@ std::vector<double> band(double from, double to, int per_octave) {
     return f;
 }
 
-Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p, std::vector<CaseRecord>& records,
-               size_t& which) {
+namespace {
+
+// The case of cases.txt that spec names, with the folder's drive.toml.
+Status prepare_case(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p, std::vector<CaseRecord>& records,
+                    size_t& which) {
     LFSIM_TRY(open_inputs(run));
     std::string text;
     LFSIM_TRY(read_folder_input(run, drive_file_name, text,
-                               "; lfsim optimise drives the design with the voice coil of drive.toml, beside the "
-                               "other inputs (see examples/drive.toml)"));
+                                "; lfsim optimise drives the design with the voice coil of drive.toml, beside the "
+                                "other inputs (see examples/drive.toml)"));
     LFSIM_TRY(read_drive(text, drive_file_name, p.drive));
     LFSIM_TRY(read_case_records(run, p.parameters, records));
     which = records.size();
@@ -59,18 +65,67 @@ Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem
                                                     "); give one of its labels");
     p.record = records[which];
     for (const VariedValue& v : spec.vary) {
-        RecordSlot slot{v.value};
-        parse_record_value(v.value, slot.kind, slot.index);
-        if (!p.record.value(slot.kind, slot.index))
+        ValueSlot slot;
+        slot.name = v.value;
+        if (!parse_record_value(v.value, slot.kind, slot.index) || !p.record.value(slot.kind, slot.index))
             return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] value '" + v.value +
                                                         "' is not a value of case " + std::to_string(p.record.label) +
                                                         " (n = " + std::to_string(p.record.n) + ": " +
                                                         p.record.value_names() + ")");
         p.slots.push_back(slot);
+    }
+    ResponseModel model;
+    LFSIM_TRY(case_record_model(p.parameters, p.record, model));
+    p.driver = driver_parameters(model.driver, model.air, p.drive);
+    return {};
+}
+
+// The design file that spec names, with its own voice coil and drive.
+Status prepare_design(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p) {
+    std::vector<DesignCase> designs;
+    std::vector<Failure> failures = load_designs(run, {spec.design_file}, designs);
+    if (!failures.empty()) return failures.front();
+    const DesignCase& d = designs.front();
+    if (d.design.no_voice_coil) return *d.design.no_voice_coil;
+    LFSIM_TRY(read_folder_input(run, spec.design_file, p.design_text, ""));
+    p.design = d.design;
+    p.design_path = spec.design_file;
+    p.drive = d.design.drive;
+    for (const VariedValue& v : spec.vary) {
+        ValueSlot slot;
+        slot.name = v.value;
+        std::string error;
+        if (!parse_design_value(v.value, slot.element, slot.key))
+            return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] value '" + v.value +
+                                                        "' names no value of a design file: NAME.volume (a chamber, "
+                                                        "L), NAME.area or NAME.length (a duct, cm² and mm), NAME.area "
+                                                        "or NAME.mass (a radiator, cm² and g)");
+        Design copy = *p.design;
+        if (!design_value(copy, slot.element, slot.key, error))
+            return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] value '" + v.value + "': " + error +
+                                                        " (in " + spec.design_file + ")");
+        p.slots.push_back(slot);
+    }
+    p.driver = driver_parameters(d.model.response.driver, d.model.response.air, p.drive);
+    return {};
+}
+
+}  // namespace
+
+const char* ValueSlot::unit() const {
+    if (!key.empty()) return design_value_unit(key);
+    return kind == 'V' ? "L" : kind == 'A' ? "cm²" : "mm";
+}
+
+Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p, std::vector<CaseRecord>& records,
+                        size_t& which) {
+    if (spec.design_file.empty()) LFSIM_TRY(prepare_case(run, spec, p, records, which));
+    else LFSIM_TRY(prepare_design(run, spec, p));
+    for (const VariedValue& v : spec.vary) {
         p.lo.push_back(v.min);
         p.hi.push_back(v.max);
     }
-
+    std::string text;
     const OptimiseTarget& tg = spec.target;
     double from = tg.from.value_or(0), to = tg.to.value_or(0);
     if (tg.kind == TargetKind::curve) {
@@ -100,10 +155,6 @@ Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem
     if (spec.xmax) p.xmax = *spec.xmax * 1e-3;
     else p.xmax = p.drive.xmax;
     p.duct_speed = spec.duct_speed;
-
-    ResponseModel model;
-    LFSIM_TRY(case_record_model(p.parameters, p.record, model));
-    p.driver = driver_parameters(model.driver, model.air, p.drive);
     return {};
 }
 
@@ -114,16 +165,43 @@ CaseRecord OptimiseProblem::with(const std::vector<double>& values) const {
     return c;
 }
 
+Design OptimiseProblem::design_with(const std::vector<double>& values) const {
+    Design d = *design;
+    std::string unused;
+    for (size_t i = 0; i < slots.size(); ++i) *design_value(d, slots[i].element, slots[i].key, unused) = values[i];
+    return d;
+}
+
+double OptimiseProblem::start_value(size_t slot) const {
+    const ValueSlot& s = slots[slot];
+    std::string unused;
+    if (design) {
+        Design d = *design;
+        return *design_value(d, s.element, s.key, unused);
+    }
+    CaseRecord c = record;
+    return *c.value(s.kind, s.index);
+}
+
+bool OptimiseProblem::model_with(const std::vector<double>& values, ResponseModel& model) const {
+    if (design) {
+        // The design's network checks passed once; values within positive bounds keep them.
+        model = network_model(design_with(values)).response;
+        return true;
+    }
+    return case_record_model(parameters, with(values), model).ok();
+}
+
 namespace {
 
 // The response of the record with these values on the target's band and on the limits'
 // frequencies; false when it has no model.
 bool band_response(const OptimiseProblem& p, const std::vector<double>& values, ResponseModel& model,
                    std::vector<ResponsePoint>& points, std::vector<ResponsePoint>& limit_points, bool always) {
-    if (!case_record_model(p.parameters, p.with(values), model).ok()) return false;
+    if (!p.model_with(values, model)) return false;
     points = frequency_response(model, p.driver, p.drive, p.frequencies);
     // A closed box with no xmax has no limit for the search to check.
-    if (always || p.xmax || p.record.n > 0) limit_points = frequency_response(model, p.driver, p.drive, p.limit_frequencies);
+    if (always || p.xmax || !model.ducts.empty()) limit_points = frequency_response(model, p.driver, p.drive, p.limit_frequencies);
     return true;
 }
 

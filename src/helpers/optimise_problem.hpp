@@ -1,12 +1,13 @@
-// What lfsim optimise searches for a case of cases.txt: the record whose values vary, the band
-// and its target, the limits at the drive voltage, and the evaluation of one set of values by
-// the exact frequency-domain solve of the designer's view.
+// What lfsim optimise searches, for a case of cases.txt or a design file: the design whose
+// values vary, the band and its target, the limits at the drive voltage, and the evaluation of
+// one set of values by the exact frequency-domain solve of the designer's view.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "design/design_file.hpp"
 #include "helpers/case_design.hpp"
 #include "helpers/optimise_file.hpp"
 #include "helpers/optimiser.hpp"
@@ -16,17 +17,24 @@
 
 namespace lfsim {
 
-struct RecordSlot {
-    std::string name;  // "V1"
+// One value that varies: of a case record ("V1": its kind and index) or of a design file
+// ("rear.volume": the element's name and the key).
+struct ValueSlot {
+    std::string name;
     char kind = 'V';
     int index = 0;
-    const char* unit() const { return kind == 'V' ? "L" : kind == 'A' ? "cm²" : "mm"; }
+    std::string element, key;
+    const char* unit() const;
 };
 
 struct OptimiseProblem {
+    // A case of cases.txt, or (when design is there) a design file.
     ModelState parameters;       // of the folder, after read_parameters
     CaseRecord record;           // the case as cases.txt gives it
-    std::vector<RecordSlot> slots;
+    std::optional<Design> design;  // the design as its file gives it
+    std::string design_path;       // as optimise.toml names it
+    std::string design_text;       // the file's text, for the optimised file
+    std::vector<ValueSlot> slots;
     std::vector<double> lo, hi;  // the bounds of each slot, in its unit
     Drive drive;
     DriverParameters driver;
@@ -39,8 +47,13 @@ struct OptimiseProblem {
     std::optional<double> xmax;       // m
     double duct_speed = duct_speed_limit;  // m/s, peak
 
-    // The record with these values in its slots.
+    // The record, or the design, with these values in its slots.
     CaseRecord with(const std::vector<double>& values) const;
+    Design design_with(const std::vector<double>& values) const;
+    // The value of each slot before the search.
+    double start_value(size_t slot) const;
+    // The model of the design with these values; false when it has none.
+    bool model_with(const std::vector<double>& values, ResponseModel& model) const;
     // The objective (dB rms) and the limits: at each frequency of the band the excursion against
     // xmax (when there is one), then the air speed of every duct against duct_speed.
     Evaluation evaluate(const std::vector<double>& values) const;
