@@ -83,21 +83,24 @@ const HelpDocument& help_document() {
                   "not there names the nearest ones; values the set lacks are an error naming them."},
                  {"duct [DIR] --volume L --area CM2 --tuning HZ [--ends E]",
                   "the duct length that tunes a chamber of that volume to the frequency in the lumped model "
-                  "(L = A*gamma*p0/(rho*V*omega^2): the effective length, the one cases.txt takes), and the "
+                  "(L = A*gamma*p0/(rho*V*omega^2): the effective length, the one cases.txt and design files take), and the "
                   "physical length after the end correction k*d (d the diameter of a round duct of that area; "
                   "k 0.850 for --ends flanged, 0.732 for one-flanged, the default, 0.614 for free). When DIR "
                   "holds drive.toml (with driver_parameters.txt and analysis_option.txt), also the least duct "
                   "area that keeps the peak air speed of a vented box of that volume within 17 m/s at the "
                   "tuning under its drive."},
                  {"optimise [DIR]",
-                  "searches the values of a case of cases.txt that optimise.toml names, within their bounds, "
+                  "searches the values of a case of cases.txt or of a design file that optimise.toml names, "
+                  "within their bounds, "
                   "for the flattest SPL between two frequencies or the least rms deviation from the levels of "
                   "an FRD file, with the excursion within xmax and the peak duct air speed within a bound at "
                   "the voltage of drive.toml; each evaluation is the exact solve of response. A global search "
                   "(DIRECT-L) then a local polish (COBYLA), the same result for the same file. Writes "
-                  "cases_optimised.txt (all records, the optimised one changed: copy it over cases.txt), "
-                  "response_case<label>_optimised.csv, case<label>_optimised.frd and .zma, and reports the "
-                  "values, the objective, which limits bind and the evaluations used."},
+                  "cases_optimised.txt (all records, the optimised one changed: copy it over cases.txt) or "
+                  "NAME_optimised.toml (the design file with the new values in place), the tables response "
+                  "writes for it (response_case<label>_optimised.csv, case<label>_optimised.frd and .zma, or "
+                  "response_NAME_optimised.csv, ...), and reports the values, the objective, which limits "
+                  "bind and the evaluations used."},
              }},
             {"Options",
              {
@@ -170,8 +173,9 @@ const HelpDocument& help_document() {
                   "areas A1..A2n [cm^2], duct lengths L1..L2n [mm], and an end mark, 0 for the last "
                   "record."},
                  {"optimise.toml",
-                  "for optimise: [design] case = LABEL; one [[vary]] per value, value = \"V1\" (V0..Vn in "
-                  "litres, A1..A2n in cm², L1..L2n in mm), min, max; [target] kind = \"flat\" with from and "
+                  "for optimise: [design] case = LABEL or file = \"NAME.toml\"; one [[vary]] per value, "
+                  "value = \"V1\" (V0..Vn in litres, A1..A2n in cm², L1..L2n in mm; of a design file "
+                  "NAME.volume, NAME.area, NAME.length, NAME.mass), min, max; [target] kind = \"flat\" with from and "
                   "to (Hz), or kind = \"curve\" with file (an FRD file; from and to default to its range); "
                   "per_octave (12); [limits] xmax (mm, default drive.toml's), duct_speed (m/s, 17); [search] "
                   "evaluations (4000), seed (1). Errors name the line and the key."},

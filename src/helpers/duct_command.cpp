@@ -108,7 +108,7 @@ int run_duct_command(const CommandLine& line) {
 
     std::string out = "duct of " + g4(*area) + " cm² tuning " + g4(*volume) + " L to " + g4(*tuning) + " Hz (Cp/Cv " +
                       g4(gamma) + (fd.have_options ? " of analysis_option.txt" : "") + ", pi 3.141592):\n";
-    out += "  model length " + g4(L * 1e3) + " mm: the effective length, the one cases.txt takes\n";
+    out += "  model length " + g4(L * 1e3) + " mm: the effective length, the one cases.txt and design files take\n";
     out += "  end correction " + fixed_text(k, 3) + "·d = " + g4(k * d * 1e3) + " mm (" + ends_text(ends) + ", diameter d " + g4(d * 1e3) + " mm)\n";
     if (physical > 0) {
         out += "  physical length " + g4(physical * 1e3) + " mm: the duct to build\n";
