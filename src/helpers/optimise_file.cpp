@@ -4,29 +4,14 @@
 #include <cmath>
 #include <string_view>
 
-#include <toml++/toml.h>
-
 #include "helpers/design_values.hpp"
+#include "input/toml_input.hpp"
 #include "io/nearest_name.hpp"
 #include "io/number_format.hpp"
 
 namespace lfsim {
 
 namespace {
-
-std::string line_of(const toml::source_region& where) { return "line " + std::to_string(where.begin.line) + ": "; }
-
-const char* kind_of(const toml::node& node) {
-    switch (node.type()) {
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "a whole number";
-    case toml::node_type::floating_point: return "a number";
-    case toml::node_type::boolean: return "true or false";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::table: return "a table";
-    default: return "a date or time";
-    }
-}
 
 std::string listed(const std::vector<std::string_view>& keys) {
     std::string s;
@@ -43,7 +28,7 @@ Status each_key(const toml::table& table, const std::string& name, const std::st
         bool ok = false;
         for (std::string_view k : known) ok = ok || k == word;
         if (!ok)
-            return Status::fail(name, line_of(key.source()) + "unknown key '" + word + "' in " + title +
+            return Status::fail(name, toml_line(key.source()) + "unknown key '" + word + "' in " + title +
                                           "; did you mean '" + std::string(nearest_name(word, known)) + "'? (" +
                                           title + " holds " + listed(known) + ")");
         LFSIM_TRY(read(word, node, key.source()));
@@ -56,10 +41,10 @@ Status number(const toml::node& node, const toml::source_region& where, const st
     if (const auto* i = node.as_integer()) v = static_cast<double>(i->get());
     else if (const auto* f = node.as_floating_point()) v = f->get();
     else
-        return Status::fail(name, line_of(where) + label + " must be a number above 0 (" + meaning + "), found " +
-                                      kind_of(node) + "; for example " + example);
+        return Status::fail(name, toml_line(where) + label + " must be a number above 0 (" + meaning + "), found " +
+                                      toml_type_name(node.type()) + "; for example " + example);
     if (!(std::isfinite(v) && v > 0))
-        return Status::fail(name, line_of(where) + label + " must be a number above 0 (" + meaning + "), found " +
+        return Status::fail(name, toml_line(where) + label + " must be a number above 0 (" + meaning + "), found " +
                                       shortest_text(v) + "; for example " + example);
     return {};
 }
@@ -68,9 +53,9 @@ Status whole(const toml::node& node, const toml::source_region& where, const std
              const std::string& label, long long lo, long long hi, const char* example, int& v) {
     const auto* i = node.as_integer();
     if (!i || i->get() < lo || i->get() > hi)
-        return Status::fail(name, line_of(where) + label + " must be a whole number from " + std::to_string(lo) +
+        return Status::fail(name, toml_line(where) + label + " must be a whole number from " + std::to_string(lo) +
                                       " to " + std::to_string(hi) + ", found " +
-                                      (i ? std::to_string(i->get()) : std::string(kind_of(node))) + "; for example " +
+                                      (i ? std::to_string(i->get()) : std::string(toml_type_name(node.type()))) + "; for example " +
                                       example);
     v = static_cast<int>(i->get());
     return {};
@@ -80,8 +65,8 @@ Status text(const toml::node& node, const toml::source_region& where, const std:
             const std::string& label, const char* example, std::string& v) {
     const auto* s = node.as_string();
     if (!s || s->get().empty())
-        return Status::fail(name, line_of(where) + label + " must be a string, found " +
-                                      (s ? std::string("an empty one") : std::string(kind_of(node))) +
+        return Status::fail(name, toml_line(where) + label + " must be a string, found " +
+                                      (s ? std::string("an empty one") : std::string(toml_type_name(node.type()))) +
                                       "; for example " + example);
     v = s->get();
     return {};
@@ -90,7 +75,7 @@ Status text(const toml::node& node, const toml::source_region& where, const std:
 const toml::table* as_table(const toml::node& node, const toml::source_region& where, const std::string& name,
                             const std::string& title, Status& st) {
     if (const auto* t = node.as_table()) return t;
-    st = Status::fail(name, line_of(where) + title + " must be a table, found " + kind_of(node));
+    st = Status::fail(name, toml_line(where) + title + " must be a table, found " + toml_type_name(node.type()));
     return nullptr;
 }
 
@@ -108,15 +93,7 @@ bool parse_record_value(const std::string& value, char& kind, int& index) {
 
 Status read_optimise(const std::string& source, const std::string& name, OptimiseSpec& out) {
     toml::table root;
-    try {
-        root = toml::parse(source, name);
-    } catch (const toml::parse_error& e) {
-        std::string what(e.description());
-        if (what.rfind("Error while parsing ", 0) == 0 && what.find(": ") != std::string::npos)
-            what.erase(0, what.find(": ") + 2);
-        return Status::fail(name, "line " + std::to_string(e.source().begin.line) + ", column " +
-                                      std::to_string(e.source().begin.column) + ": " + what);
-    }
+    LFSIM_TRY(parse_toml(source, name, root));
     OptimiseSpec spec;
     bool have_design = false, have_target = false;
     const std::vector<std::string_view> tables{"design", "vary", "target", "limits", "search"};
@@ -126,8 +103,8 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
         if (key == "vary") {
             const auto* list = node.as_array();
             if (!list || !list->is_array_of_tables())
-                return Status::fail(name, line_of(where) + "vary must be [[vary]] tables, one per value, found " +
-                                              kind_of(node));
+                return Status::fail(name, toml_line(where) + "vary must be [[vary]] tables, one per value, found " +
+                                              toml_type_name(node.type()));
             for (const toml::node& item : *list) {
                 const toml::table& t = *item.as_table();
                 VariedValue v;
@@ -143,7 +120,7 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                                            std::string element, key;
                                            if (!parse_record_value(v.value, kind, index) &&
                                                !parse_design_value(v.value, element, key))
-                                               return Status::fail(name, line_of(w) + "[[vary]] value '" + v.value +
+                                               return Status::fail(name, toml_line(w) + "[[vary]] value '" + v.value +
                                                                              "' names no value: of a case, V0..Vn "
                                                                              "(volumes, L), A1..A2n (duct areas, cm²) or "
                                                                              "L1..L2n (duct lengths, mm); of a design "
@@ -190,7 +167,7 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                                                 "case = 1 (the label of a case of cases.txt)", spec.case_label);
                                }));
             if (have_case == !spec.design_file.empty())
-                return Status::fail(name, line_of(where) + "[design] needs " +
+                return Status::fail(name, toml_line(where) + "[design] needs " +
                                               (have_case ? "case or file, not both" : "case or file") +
                                               ": the label of a case of cases.txt (case = 1) or a design file "
                                               "(file = \"vented.toml\")");
@@ -210,7 +187,7 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                                        if (kind == "flat") tg.kind = TargetKind::flat;
                                        else if (kind == "curve") tg.kind = TargetKind::curve;
                                        else
-                                           return Status::fail(name, line_of(w) + "[target] kind must be \"flat\" (the "
+                                           return Status::fail(name, toml_line(w) + "[target] kind must be \"flat\" (the "
                                                                                   "flattest SPL between from and to) or "
                                                                                   "\"curve\" (the levels of an FRD file), "
                                                                                   "found \"" + kind + "\"; did you mean \"" +
@@ -229,19 +206,19 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                                    return {};
                                }));
             if (!have_kind)
-                return Status::fail(name, line_of(where) + "[target] needs kind: \"flat\" or \"curve\", for example "
+                return Status::fail(name, toml_line(where) + "[target] needs kind: \"flat\" or \"curve\", for example "
                                                            "kind = \"flat\"");
             if (tg.kind == TargetKind::flat && (!tg.from || !tg.to))
-                return Status::fail(name, line_of(where) + "[target] kind \"flat\" needs from and to, the band to make "
+                return Status::fail(name, toml_line(where) + "[target] kind \"flat\" needs from and to, the band to make "
                                                            "flat, for example from = 40.0 and to = 200.0");
             if (tg.kind == TargetKind::curve && tg.file.empty())
-                return Status::fail(name, line_of(where) + "[target] kind \"curve\" needs file, the FRD file of the "
+                return Status::fail(name, toml_line(where) + "[target] kind \"curve\" needs file, the FRD file of the "
                                                            "levels to follow, for example file = \"target.frd\"");
             if (tg.kind == TargetKind::flat && !tg.file.empty())
-                return Status::fail(name, line_of(where) + "[target] file belongs to kind \"curve\"; a flat target "
+                return Status::fail(name, toml_line(where) + "[target] file belongs to kind \"curve\"; a flat target "
                                                            "needs only from and to");
             if (tg.from && tg.to && !(*tg.from < *tg.to))
-                return Status::fail(name, line_of(where) + "[target] from " + shortest_text(*tg.from) +
+                return Status::fail(name, toml_line(where) + "[target] from " + shortest_text(*tg.from) +
                                               " Hz must be below to " + shortest_text(*tg.to) + " Hz");
             return {};
         }
