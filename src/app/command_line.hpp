@@ -8,7 +8,7 @@
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady, response, convert };
+enum class Command { run, help, version, plot, steady, response, convert, driver, duct, optimise };
 
 // The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
 struct ResponseRange {
@@ -29,6 +29,8 @@ struct CommandLine {
     ResponseRange response;       // --from, --to, --per-octave of the response command
     // Design files (arguments ending in .toml) of steady, response and plot, relative to directory.
     std::vector<std::string> designs;
+    // The arguments after the name of a design helper (driver, duct, optimise), which parses them.
+    std::vector<std::string> helper_args;
 };
 
 struct ParseResult {
@@ -50,6 +52,11 @@ int thread_count(const char* setting, unsigned cores);
 // The cores this thread may run on, as nproc counts them: under taskset or a container's cpuset
 // that is fewer than the machine has. 0 when the system says neither.
 unsigned usable_cores();
+
+// folder taken relative to base, as make -C does.
+std::string join_folder(const std::string& base, const std::string& folder);
+// The folder a command works in must exist; false after saying why not on standard error.
+bool check_folder(const std::string& folder);
 
 // Runs what the command line asks for; returns the exit status.
 int run_command(const CommandLine& line);
