@@ -19,6 +19,7 @@ set(floor_steady 8)      # the commands beside the run: steady state, designer's
 set(floor_response 8)    # case records converted to design files
 set(floor_convert 8)
 set(floor_plot 9)        # the charts of what the run and the commands wrote
+set(floor_helpers 9)     # the design helpers: driver, duct, optimise
 set(floor_top 10)        # src/main.cpp: the program, which dispatches to every command
 
 if(NOT SOURCE_DIR)

@@ -10,6 +10,7 @@
 #include "app/help.hpp"
 #include "app/interrupts.hpp"
 #include "convert/convert_command.hpp"
+#include "helpers/helper_command.hpp"
 #include "plot/plot_command.hpp"
 #include "response/response_command.hpp"
 #include "steady/steady_command.hpp"
@@ -46,6 +47,12 @@ int run_command(const lfsim::CommandLine& line) {
         lfsim::InterruptWatch watch;
         return lfsim::check_folder(line.directory) ? lfsim::run_convert_command(line) : 1;
     }
+    case Command::driver: {
+        lfsim::InterruptWatch watch;
+        return lfsim::run_driver_command(line);
+    }
+    case Command::duct: return lfsim::run_duct_command(line);
+    case Command::optimise: return lfsim::run_optimise_command(line);  // its watch clears its progress line
     case Command::run: break;
     }
     return lfsim::check_folder(line.directory) ? lfsim::run_the_folder(line) : 1;

@@ -28,6 +28,7 @@ TEST(DurationText, MinutesAndSecondsThenHours) {
 TEST(ProgressText, DoneOfTotalPercentElapsedAndLeft) {
     EXPECT_EQ(progress_text("spectrum", 100, 401, 10), "spectrum 100/401 bins  24%  0:10 elapsed  0:30 left");
     EXPECT_EQ(progress_text("sequence", 391, 391, 65), "sequence 391/391 frequencies  100%  1:05 elapsed  0:00 left");
+    EXPECT_EQ(progress_text("optimise", 1000, 4000, 1), "optimise 1000/4000 evaluations  25%  0:01 elapsed  0:03 left");
     EXPECT_EQ(progress_text("simulation", 0, 10241, 1), "simulation 0/10241 steps  0%  0:01 elapsed");
     // A rate that cannot be known yet gives no estimate, and an unknown total no percentage.
     EXPECT_EQ(progress_text("other", 7, 0, 2), "other 7  0:02 elapsed");

@@ -17,13 +17,11 @@
 #include "app/interrupts.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
-#include "io/text_reader.hpp"
 #include "io/nearest_name.hpp"
 #include "io/number_format.hpp"
+#include "io/text_reader.hpp"
 
 namespace lfsim {
-
-namespace {
 
 // As make -C does: each folder is taken relative to the one named before it.
 std::string join_folder(const std::string& base, const std::string& folder) {
@@ -31,12 +29,41 @@ std::string join_folder(const std::string& base, const std::string& folder) {
     return base + "/" + folder;
 }
 
-const std::vector<std::string_view> commands{"plot", "steady", "response", "convert"};
+// The folder a command works in must exist before anything is read or written in it.
+bool check_folder(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        std::fprintf(stderr, "lfsim: %s: cannot work in this folder: %s\n", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "lfsim: %s: is not a folder\n", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+const std::vector<std::string_view> commands{"plot", "steady", "response", "convert", "driver", "duct", "optimise"};
 const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
                                                  "--frequency",  "--from",        "--to",         "--per-octave",
                                                  "--quiet",      "--help",        "--version"};
 // The menu's options in the order of their numbers.
 const std::vector<std::string_view> signal_names{"sine", "sweep", "noise", "sequence"};
+
+std::string_view command_name(Command c) {
+    switch (c) {
+    case Command::plot: return "plot";
+    case Command::steady: return "steady";
+    case Command::response: return "response";
+    case Command::convert: return "convert";
+    case Command::driver: return "driver";
+    case Command::duct: return "duct";
+    case Command::optimise: return "optimise";
+    default: return "lfsim";
+    }
+}
 
 std::string did_you_mean(std::string_view word, const std::vector<std::string_view>& candidates) {
     std::string near(nearest_slip(word, candidates));
@@ -192,6 +219,11 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (!a.empty() && a[0] == '-') {
             r.error = "unknown option '" + a + "'" + did_you_mean(a.substr(0, a.find('=')), long_options);
             return r;
+        } else if (line.command == Command::run && (a == "driver" || a == "duct" || a == "optimise")) {
+            // A design helper parses its own options.
+            line.command = a == "driver" ? Command::driver : a == "duct" ? Command::duct : Command::optimise;
+            line.helper_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
         } else if (line.command == Command::run &&
                    (a == "plot" || a == "steady" || a == "response" || a == "convert")) {
             line.command = a == "plot"     ? Command::plot
@@ -215,8 +247,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (line.command == Command::run && !have_subcommand_dir) {
             std::string near(nearest_slip(a, commands));
             r.error = "unknown command '" + a + "'" +
-                      (near.empty() ? "; the commands are plot, steady, response and convert, and a run takes no "
-                                      "argument: name its folder with -C DIR"
+                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, duct and optimise, and a "
+                                      "run takes no argument: name its folder with -C DIR"
                                     : "; did you mean '" + near + "'?");
             return r;
         } else {
@@ -229,14 +261,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                   "so give '--stored-step' alone to step as lfsim 0.1 did";
         return r;
     }
-    if ((have_signal || have_frequency) && (line.command == Command::plot || line.command == Command::steady ||
-                                            line.command == Command::response || line.command == Command::convert)) {
+    if ((have_signal || have_frequency) && line.command != Command::run && line.command != Command::help &&
+        line.command != Command::version) {
         r.error = std::string("option '") + (have_signal ? "--signal" : "--frequency") +
-                  "' answers the dialogue of a run, and '" +
-                  (line.command == Command::plot       ? "plot"
-                    : line.command == Command::steady   ? "steady"
-                    : line.command == Command::convert ? "convert"
-                                                        : "response") +
+                  "' answers the dialogue of a run, and '" + std::string(command_name(line.command)) +
                   "' asks nothing; leave it out";
         return r;
     }
@@ -266,19 +294,6 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     if (have_subcommand_dir) line.directory = join_folder(line.directory, subcommand_dir);
     if (line.directory.empty()) r.error = "the folder name is empty";
     return r;
-}
-
-bool check_folder(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
-        std::fprintf(stderr, "lfsim: %s: cannot work in this folder: %s\n", folder.c_str(), std::strerror(errno));
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "lfsim: %s: is not a folder\n", folder.c_str());
-        return false;
-    }
-    return true;
 }
 
 int thread_count(const char* setting, unsigned cores) {

@@ -11,7 +11,7 @@
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady, response, convert };
+enum class Command { run, help, version, plot, steady, response, convert, driver, duct, optimise };
 
 // The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
 struct ResponseRange {
@@ -32,6 +32,8 @@ struct CommandLine {
     ResponseRange response;       // --from, --to, --per-octave of the response command
     // Design files (arguments ending in .toml) of steady, response and plot, relative to directory.
     std::vector<std::string> designs;
+    // The arguments after the name of a design helper (driver, duct, optimise), which parses them.
+    std::vector<std::string> helper_args;
 };
 
 struct ParseResult {
@@ -54,6 +56,8 @@ int thread_count(const char* setting, unsigned cores);
 // that is fewer than the machine has. 0 when the system says neither.
 unsigned usable_cores();
 
+// folder taken relative to base, as make -C does.
+std::string join_folder(const std::string& base, const std::string& folder);
 // Whether the folder a command works in exists and is a folder; if not, says so on standard
 // error. Checked before anything is read or written in it.
 bool check_folder(const std::string& folder);

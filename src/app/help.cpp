@@ -14,7 +14,12 @@ const HelpDocument& help_document() {
         "low-frequency response of a loudspeaker driver in chambers joined by ducts",
         {"lfsim [OPTION]...", "lfsim [OPTION]... plot [DIR]", "lfsim [OPTION]... steady [DIR]",
          "lfsim [OPTION]... response [DIR] [--from HZ] [--to HZ] [--per-octave N]",
-         "lfsim [OPTION]... steady|response|plot DESIGN.toml...", "lfsim [OPTION]... convert [DIR]"},
+         "lfsim [OPTION]... steady|response|plot DESIGN.toml...", "lfsim [OPTION]... convert [DIR]",
+
+         "lfsim [OPTION]... driver [DIR] --fs HZ --qms Q --qes Q --vas L ...",
+         "lfsim [OPTION]... driver [DIR] --database FILE --model NAME ...",
+         "lfsim [OPTION]... duct [DIR] --volume L --area CM2 --tuning HZ ...",
+         "lfsim [OPTION]... optimise [DIR]"},
         {
             "lfsim predicts the low-frequency response of a loudspeaker driver working into a main "
             "chamber and up to 12 sub-chambers joined by ducts. Each enclosure becomes a lumped "
@@ -58,6 +63,43 @@ const HelpDocument& help_document() {
                   "write every case of DIR as a design file case<label>.toml, with the analysis options it runs "
                   "with and the keys of DIR's drive.toml; response on the design files gives the folder's "
                   "response_case<label>.csv byte for byte."},
+                 {"driver [DIR] --fs HZ --qms Q ...",
+                  "(--qes Q | --bl TM | --qts Q) (--vas L --sd CM2 | --mms G [--sd CM2 | --diameter CM]) --re "
+                  "OHM [--le MH] [--xmax MM] [--pe W] [--force]: a driver from its data sheet: derives the whole Thiele-Small set (Sd = pi*a^2, Cms = "
+                  "1/((2*pi*fs)^2*Mms), Vas = rho*c^2*Sd^2*Cms, Rms, Qes = 2*pi*fs*Mms*Re/Bl^2, Qts, the "
+                  "reference efficiency and the sensitivity, with the model's pi 3.141592, rho 1.2 and p0 "
+                  "101300), prints it with units, and writes driver_parameters.txt and drive.toml into DIR "
+                  "(default: the working folder). Give fs, Qms and Re; Qes, Bl or Qts; and Vas with Sd, "
+                  "Mms with Sd or the diameter, or Vas with Mms. Units: --vas litres, --sd cm², --mms g, "
+                  "--diameter cm, --le mH, --xmax mm, --pe W. Redundant values that disagree by more than "
+                  "2 % are a warning naming both (Bl wins over Qes, Mms over Vas, Sd over the diameter); "
+                  "impossible ones are errors. Files already there are replaced only with --force."},
+                 {"driver --database FILE --model NAME [--vendor NAME]",
+                  "takes the values from an XML driver database: one <speaker vendor=... model=... fs=... "
+                  "qms=... qes=... qts=... vas=... sd=... re=... dia=... xmax=... bl=... pe=...> element per "
+                  "driver, values as attributes or child elements, sd in m², vas in litres, dia in m, xmax in "
+                  "mm; absent or 0 is unknown. Options given beside it override its values; a model that is "
+                  "not there names the nearest ones; values the set lacks are an error naming them."},
+                 {"duct [DIR] --volume L --area CM2 --tuning HZ [--ends E]",
+                  "the duct length that tunes a chamber of that volume to the frequency in the lumped model "
+                  "(L = A*gamma*p0/(rho*V*omega^2): the effective length, the one cases.txt and design files take), and the "
+                  "physical length after the end correction k*d (d the diameter of a round duct of that area; "
+                  "k 0.850 for --ends flanged, 0.732 for one-flanged, the default, 0.614 for free). When DIR "
+                  "holds drive.toml (with driver_parameters.txt and analysis_option.txt), also the least duct "
+                  "area that keeps the peak air speed of a vented box of that volume within 17 m/s at the "
+                  "tuning under its drive."},
+                 {"optimise [DIR]",
+                  "searches the values of a case of cases.txt or of a design file that optimise.toml names, "
+                  "within their bounds, "
+                  "for the flattest SPL between two frequencies or the least rms deviation from the levels of "
+                  "an FRD file, with the excursion within xmax and the peak duct air speed within a bound at "
+                  "the voltage of drive.toml; each evaluation is the exact solve of response. A global search "
+                  "(DIRECT-L) then a local polish (COBYLA), the same result for the same file. Writes "
+                  "cases_optimised.txt (all records, the optimised one changed: copy it over cases.txt) or "
+                  "NAME_optimised.toml (the design file with the new values in place), the tables response "
+                  "writes for it (response_case<label>_optimised.csv, case<label>_optimised.frd and .zma, or "
+                  "response_NAME_optimised.csv, ...), and reports the values, the objective, which limits "
+                  "bind and the evaluations used."},
              }},
             {"Options",
              {
@@ -129,8 +171,15 @@ const HelpDocument& help_document() {
                   "one record per enclosure: label, number of sub-chambers n, volumes V0..Vn [l], duct "
                   "areas A1..A2n [cm^2], duct lengths L1..L2n [mm], and an end mark, 0 for the last "
                   "record."},
+                 {"optimise.toml",
+                  "for optimise: [design] case = LABEL or file = \"NAME.toml\"; one [[vary]] per value, "
+                  "value = \"V1\" (V0..Vn in litres, A1..A2n in cm², L1..L2n in mm; of a design file "
+                  "NAME.volume, NAME.area, NAME.length, NAME.mass), min, max; [target] kind = \"flat\" with from and "
+                  "to (Hz), or kind = \"curve\" with file (an FRD file; from and to default to its range); "
+                  "per_octave (12); [limits] xmax (mm, default drive.toml's), duct_speed (m/s, 17); [search] "
+                  "evaluations (4000), seed (1). Errors name the line and the key."},
                  {"drive.toml",
-                  "for response only: re (voice-coil DC resistance, ohm, required), bl (force factor, "
+                  "for response, duct and optimise: re (voice-coil DC resistance, ohm, required), bl (force factor, "
                   "T·m) or qes (electrical Q), le (inductance, mH, default 0), rg (amplifier and cable, "
                   "ohm, 0), voltage (rms, 2.83), distance (m, 1), space (\"half\" or \"full\"), xmax "
                   "(one-way peak excursion, mm), pe (power rating into Re, W)."},
@@ -239,6 +288,12 @@ const HelpDocument& help_document() {
                  {"lfsim < answers.txt",
                   "the dialogue answered from a file: 3 for the sequence, or 0 and the frequency on the "
                   "next line for a sine."},
+                 {"lfsim driver --fs 40 --qms 5 --qes 0.5 --vas 45 --sd 201 --re 6",
+                  "driver_parameters.txt and drive.toml for a driver from its data sheet."},
+                 {"lfsim duct --volume 20 --area 12 --tuning 40",
+                  "the length of a 12 cm² duct that tunes 20 litres to 40 Hz."},
+                 {"lfsim optimise && cp cases_optimised.txt cases.txt && lfsim response",
+                  "the design of optimise.toml searched and kept, and its response written for lfsim plot."},
                  {"lfsim --stored-step --signal sequence",
                   "the sequence levels as lfsim 0.1 computed them, to compare with results it stored."},
              }},

@@ -15,6 +15,7 @@ const char* unit_of(std::string_view stage) {
     if (stage == "simulation") return " steps";
     if (stage == "spectrum") return " bins";
     if (stage == "sequence") return " frequencies";
+    if (stage == "optimise") return " evaluations";
     return "";
 }
 

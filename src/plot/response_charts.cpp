@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "io/number_format.hpp"
-#include "state/model_state.hpp"
 #include "response/frequency_response.hpp"
+#include "state/model_state.hpp"
 
 namespace lfsim::plot {
 

@@ -14,8 +14,8 @@
 
 #include "input/drive_file.hpp"
 #include "io/text_sink.hpp"
-#include "response/frequency_response.hpp"
 #include "model/response_model.hpp"
+#include "response/frequency_response.hpp"
 #include "response/response_summary.hpp"
 #include "state/model_state.hpp"
 

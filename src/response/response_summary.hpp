@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "response/frequency_response.hpp"
 #include "model/response_model.hpp"
+#include "response/frequency_response.hpp"
 
 namespace lfsim {
 

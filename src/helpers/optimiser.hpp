@@ -1,0 +1,50 @@
+// The search of lfsim optimise, apart from what it searches: values inside bounds, an objective
+// to minimise and limits to keep, each evaluation a call. A global search over the whole box
+// first, then a local polish from its best point; deterministic for given bounds, budget and seed.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "io/progress.hpp"
+
+namespace lfsim {
+
+struct Evaluation {
+    bool valid = false;   // false when the values give no model (the objective is then meaningless)
+    double objective = 0;
+    // Each limit as (value / bound - 1): 0 or below keeps it. A limit over a band gives one
+    // entry per frequency, each a smooth function of the values.
+    std::vector<double> limits;
+};
+
+using Evaluate = std::function<Evaluation(const std::vector<double>& values)>;
+
+struct SearchSettings {
+    int evaluations = 4000;  // at most, global and local together
+    int seed = 1;
+};
+
+// What a point costs the global search: the objective plus penalty_weight times the sum of the
+// limits' relative excesses (over every frequency where one is exceeded). An exact (L1) penalty: weight enough, and its least value lies
+// where the limits are kept; 1 % over a limit costs as much as 1 dB of deviation.
+inline constexpr double penalty_weight = 100;
+double penalised(const Evaluation& e);
+
+struct SearchResult {
+    std::vector<double> values;
+    Evaluation best;
+    int evaluations = 0;
+    int global_evaluations = 0;
+    int local_evaluations = 0;
+};
+
+// Searches values with lo[i] <= values[i] <= hi[i] (all above 0: the search runs on their
+// logarithms, so that a bound of 5..60 L is searched as evenly as 0.5..6 L). The global stage
+// (NLopt's DIRECT-L, deterministic) takes three quarters of the budget on the penalised objective;
+// the local stage (COBYLA, which keeps nonlinear limits itself) polishes its best point. The
+// result is the best point that keeps every limit, or, when none does, the least penalised.
+SearchResult search(const std::vector<double>& lo, const std::vector<double>& hi, const Evaluate& evaluate,
+                    const SearchSettings& settings, Progress* progress);
+
+}  // namespace lfsim

@@ -1,0 +1,296 @@
+// lfsim optimise: a known design recovered from its own SPL, the flattest closed box against a
+// fine scan of its volume, the limits it keeps, and the files it writes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <regex>
+
+#include "e2e_support.hpp"
+#include "helpers/optimise_problem.hpp"
+#include "memory_run.hpp"
+
+namespace lfsim::test {
+namespace {
+
+const char* const analysis = "9\n1.4\n1\n0\n0\n100\n0\n";
+// The example's voice coil without its limits, so that only the target steers the search.
+const char* const free_drive = "re = 6.0\nbl = 7.8\nle = 0.6\n";
+
+struct Prepared {
+    MemoryRun m;
+    OptimiseProblem p;
+    std::vector<CaseRecord> records;
+    size_t which = 0;
+    Status status;
+};
+
+// The problem of an optimise.toml on inputs in memory, as the command prepares it.
+void prepare(Prepared& x, const std::string& cases, const std::string& drive, const std::string& toml,
+             const std::map<std::string, std::string>& more = {}) {
+    x.m.run.memory_files = {{"driver_parameters.txt", "20\n8\n40\n5\n"}, {"analysis_option.txt", analysis},
+                            {"cases.txt", cases},                       {"drive.toml", drive}};
+    for (const auto& [k, v] : more) x.m.run.memory_files[k] = v;
+    x.m.run.case_out.open_in_memory("case_out.csv");
+    x.m.run.dft_seqoutput.open_in_memory("dft_case_results.csv");
+    OptimiseSpec spec;
+    x.status = read_optimise(toml, "optimise.toml", spec);
+    if (x.status.ok()) x.status = prepare_optimise(x.m.run, spec, x.p, x.records, x.which);
+}
+
+std::string frd_of(const OptimiseProblem& p, const CaseRecord& design, double from, double to) {
+    ResponseModel model;
+    EXPECT_TRUE(case_record_model(p.parameters, design, model).ok());
+    std::string text = "* the known design\n";
+    for (const ResponsePoint& pt : frequency_response(model, p.driver, p.drive, band(from, to, 24)))
+        text += std::to_string(pt.frequency) + " " + std::to_string(pt.spl_db) + " " + std::to_string(pt.phase_deg) + "\n";
+    return text;
+}
+
+// A design with two sub-chambers (a 6th-order-like band-pass of two tuned ducts to the open):
+// its SPL as an FRD file, four of its values unknown within wide bounds, and the search finds a
+// design within 0.1 dB rms of it.
+TEST(OptimiseHelper, RecoversAKnownTwoSubChamberDesignFromItsSpl) {
+    const char* known = "1 2 20 8 6 10 14 12 14 60 90 120 150 0\n";
+    const char* start = "1 2 20 20 20 10 14 12 14 60 90 200 200 0\n";
+    Prepared k;
+    prepare(k, known, free_drive,
+            "[design]\ncase = 1\n[[vary]]\nvalue = \"V1\"\nmin = 1\nmax = 2\n[target]\nkind = \"flat\"\nfrom = 20\n"
+            "to = 300\n");
+    ASSERT_TRUE(k.status.ok()) << failure_text(k.status);
+    const std::string frd = frd_of(k.p, k.p.record, 20, 300);
+
+    Prepared x;
+    prepare(x, start, free_drive,
+            "[design]\ncase = 1\n"
+            "[[vary]]\nvalue = \"V1\"\nmin = 2\nmax = 40\n"
+            "[[vary]]\nvalue = \"V2\"\nmin = 2\nmax = 40\n"
+            "[[vary]]\nvalue = \"L3\"\nmin = 20\nmax = 400\n"
+            "[[vary]]\nvalue = \"L4\"\nmin = 20\nmax = 400\n"
+            "[target]\nkind = \"curve\"\nfile = \"known.frd\"\nfrom = 25\nto = 250\nper_octave = 8\n"
+            "[limits]\nduct_speed = 1000\n[search]\nevaluations = 1500\n",
+            {{"known.frd", frd}});
+    ASSERT_TRUE(x.status.ok()) << failure_text(x.status);
+    EXPECT_GT(x.p.evaluate({20, 20, 200, 200}).objective, 3);  // the start is far off
+    const auto t0 = std::chrono::steady_clock::now();
+    const SearchResult r = search(x.p.lo, x.p.hi, [&](const std::vector<double>& v) { return x.p.evaluate(v); },
+                                  SearchSettings{1500, 1}, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(r.best.objective, 0.1);
+    EXPECT_LE(r.evaluations, 1500);
+    std::printf("recovery: %.4f dB rms after %d evaluations (%d global, %d local) in %.3f s; V1 %.4g L, V2 %.4g L, "
+                "L3 %.4g mm, L4 %.4g mm (known 8, 6, 120, 150)\n",
+                r.best.objective, r.evaluations, r.global_evaluations, r.local_evaluations, seconds, r.values[0],
+                r.values[1], r.values[2], r.values[3]);
+    // The same file gives the same search, to the last bit.
+    const SearchResult again = search(x.p.lo, x.p.hi, [&](const std::vector<double>& v) { return x.p.evaluate(v); },
+                                      SearchSettings{1500, 1}, nullptr);
+    EXPECT_EQ(again.values, r.values);
+}
+
+// Flat on a closed box: the volume the search finds is the one a fine scan finds flattest. A
+// strong motor (Qts 0.24) wants a small box to lift its Q; the band's low end wants a large one.
+TEST(OptimiseHelper, FlatClosedBoxFindsTheVolumeOfAFineScan) {
+    Prepared x;
+    prepare(x, "1 0 20 0\n", "re = 6.0\nbl = 11.0\n",
+            "[design]\ncase = 1\n[[vary]]\nvalue = \"V0\"\nmin = 3\nmax = 300\n[target]\nkind = \"flat\"\nfrom = 60\n"
+            "to = 250\nper_octave = 12\n[search]\nevaluations = 200\n");
+    ASSERT_TRUE(x.status.ok()) << failure_text(x.status);
+    double best_v = 0, best = 1e300;
+    for (int i = 0; i <= 4000; ++i) {
+        const double v = 3 * std::pow(100.0, i / 4000.0);
+        const double e = x.p.evaluate({v}).objective;
+        if (e < best) best = e, best_v = v;
+    }
+    ASSERT_GT(best_v, 3.5);  // inside the bounds: the band has a flattest box
+    ASSERT_LT(best_v, 250);
+    const SearchResult r = search(x.p.lo, x.p.hi, [&](const std::vector<double>& v) { return x.p.evaluate(v); },
+                                  SearchSettings{200, 1}, nullptr);
+    EXPECT_NEAR(r.values[0] / best_v, 1, 2e-3) << r.values[0] << " L against the scan's " << best_v << " L";
+    EXPECT_LE(r.best.objective, best + 1e-6);
+}
+
+// With a tight xmax the flattest vented design would move the cone too far: the search keeps
+// the excursion within it, and the limit binds.
+TEST(OptimiseHelper, ExcursionLimitIsKeptAndBinds) {
+    const std::string toml =
+        "[design]\ncase = 1\n[[vary]]\nvalue = \"V0\"\nmin = 5\nmax = 80\n[[vary]]\nvalue = \"L2\"\nmin = 10\n"
+        "max = 400\n[target]\nkind = \"flat\"\nfrom = 30\nto = 150\n[limits]\nxmax = XMAX\n[search]\nevaluations = 600\n";
+    auto with = [&](const char* xmax) { return std::regex_replace(toml, std::regex("XMAX"), xmax); };
+    Prepared loose, tight;
+    prepare(loose, "1 1 20 8 12 12 80 120 0\n", free_drive, with("50.0"));
+    ASSERT_TRUE(loose.status.ok()) << failure_text(loose.status);
+    const SearchResult free = search(loose.p.lo, loose.p.hi,
+                                     [&](const std::vector<double>& v) { return loose.p.evaluate(v); },
+                                     SearchSettings{600, 1}, nullptr);
+    const BandPeaks free_peaks = band_peaks(loose.p, free.values);
+    const double xmax = 0.7 * free_peaks.excursion_mm;
+    prepare(tight, "1 1 20 8 12 12 80 120 0\n", free_drive, with(std::to_string(xmax).c_str()));
+    ASSERT_TRUE(tight.status.ok()) << failure_text(tight.status);
+    const SearchResult kept = search(tight.p.lo, tight.p.hi,
+                                     [&](const std::vector<double>& v) { return tight.p.evaluate(v); },
+                                     SearchSettings{600, 1}, nullptr);
+    const BandPeaks peaks = band_peaks(tight.p, kept.values);
+    EXPECT_LE(peaks.excursion_mm, xmax * (1 + 1e-6));
+    EXPECT_GE(peaks.excursion_mm, xmax * 0.99);  // it binds
+    EXPECT_GT(peaks.objective, free_peaks.objective);
+}
+
+// A coarse target (three points an octave) and a duct whose resonance falls between them: the
+// duct-speed limit still holds at every frequency response shows within the band.
+TEST(OptimiseHelper, DuctSpeedLimitHoldsBetweenThePointsOfACoarseTarget) {
+    Prepared x;
+    prepare(x, "1 1 20 8 12 12 80 120 0\n", free_drive,
+            "[design]\ncase = 1\n[[vary]]\nvalue = \"V1\"\nmin = 2\nmax = 20\n[[vary]]\nvalue = \"L1\"\nmin = 20\n"
+            "max = 300\n[[vary]]\nvalue = \"L2\"\nmin = 20\nmax = 300\n[target]\nkind = \"flat\"\nfrom = 40\nto = 300\n"
+            "per_octave = 3\n[limits]\nduct_speed = 12\n[search]\nevaluations = 600\n");
+    ASSERT_TRUE(x.status.ok()) << failure_text(x.status);
+    const SearchResult r = search(x.p.lo, x.p.hi, [&](const std::vector<double>& v) { return x.p.evaluate(v); },
+                                  SearchSettings{600, 1}, nullptr);
+    ResponseModel model;
+    ASSERT_TRUE(case_record_model(x.p.parameters, x.p.with(r.values), model).ok());
+    double fastest = 0;
+    for (const ResponsePoint& pt : frequency_response(model, x.p.driver, x.p.drive, response_frequencies(10, 400, 48)))
+        if (pt.frequency >= 40 && pt.frequency <= 300)
+            for (double v : pt.duct_velocity) fastest = std::max(fastest, v);
+    EXPECT_LE(fastest, 12 * (1 + 1e-6));
+    EXPECT_GE(fastest, 12 * 0.99);  // and it binds: the flattest design wants faster air
+}
+
+TEST(OptimiseHelper, CommandWritesTheDesignInTheCaseFormatItsTablesAndAReportThatResponseConfirms) {
+    ScratchFolder folder;
+    for (const char* name : {"driver_parameters.txt", "analysis_option.txt", "drive.toml"})
+        folder.write(name, read_file(source_dir() / "examples" / name));
+    folder.write("cases.txt", "7 1 20 8 12 12 80 120 1\n3 0 30 0\n");
+    folder.write("optimise.toml",
+                 "[design]\ncase = 7\n[[vary]]\nvalue = \"V1\"\nmin = 2\nmax = 40\n[[vary]]\nvalue = \"L2\"\n"
+                 "min = 10\nmax = 400\n[target]\nkind = \"flat\"\nfrom = 10\nto = 400\nper_octave = 3\n"
+                 "[search]\nevaluations = 300\n");
+    RunResult r = folder.run("", {"optimise"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\n  V1 = ([0-9.]+) L .*\n  L2 = ([0-9.]+) mm")));
+    const std::string v1 = m[1].str(), l2 = m[2].str();
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(" [0-9]+ of 300 evaluations \\([0-9]+ global DIRECT-L, [0-9]+ local COBYLA\\)\n"))) << r.out;
+    EXPECT_NE(r.out.find("objective: "), std::string::npos);
+    EXPECT_NE(r.out.find("excursion "), std::string::npos);
+    // Every record is kept, the optimised one with its new values, ready to copy over cases.txt.
+    EXPECT_EQ(folder.read("cases_optimised.txt"), "7\t1\t20\t" + v1 + "\t12\t12\t80\t" + l2 + "\t1\n3\t0\t30\t0\n");
+    for (const char* name : {"response_case7_optimised.csv", "case7_optimised.frd", "case7_optimised.zma"})
+        EXPECT_TRUE(folder.exists(name)) << name;
+    // The written design is the one the report describes: response on it agrees.
+    folder.write("cases.txt", folder.read("cases_optimised.txt"));
+    RunResult resp = folder.run("", {"response"});
+    ASSERT_EQ(resp.exit_status, 0) << resp.err;
+    EXPECT_EQ(folder.read("response_case7.csv"), folder.read("response_case7_optimised.csv"));
+    // The limits were checked at response's own frequencies, not only at the three per octave of
+    // the target: response finds no duct faster than 17 m/s and no excursion beyond xmax.
+    EXPECT_EQ(r.out.find("(exceeded)"), std::string::npos) << r.out;
+    EXPECT_EQ(resp.err, "");
+    // Deterministic: the same file gives the same report.
+    folder.write("cases.txt", "7 1 20 8 12 12 80 120 1\n3 0 30 0\n");
+    EXPECT_EQ(folder.run("", {"optimise"}).out, r.out);
+}
+
+}  // namespace
+}  // namespace lfsim::test
+
+namespace lfsim::test {
+namespace {
+
+// The README's walk-through from a data sheet to the optimised design, and its two charts.
+TEST(OptimiseHelper, ReadmeWalkThroughGivesTheExampleDriverAndTheChartsOfDocs) {
+    ScratchFolder folder;
+    for (const char* name : {"analysis_option.txt", "cases.txt", "optimise.toml"})
+        folder.write(name, read_file(source_dir() / "examples" / name));
+    RunResult d = folder.run("", {"driver", "--fs", "40", "--qms", "5", "--bl", "7.8", "--mms", "20", "--diameter", "16",
+                                  "--re", "6", "--le", "0.6", "--xmax", "5", "--pe", "60"});
+    ASSERT_EQ(d.exit_status, 0) << d.err;
+    EXPECT_EQ(folder.read("driver_parameters.txt"), read_file(source_dir() / "examples" / "driver_parameters.txt"));
+    ASSERT_EQ(folder.run("", {"duct", "--volume", "8", "--area", "12", "--tuning", "40"}).exit_status, 0);
+    RunResult o = folder.run("", {"optimise"});
+    ASSERT_EQ(o.exit_status, 0) << o.err;
+    folder.write("cases.txt", "1\t1\t20\t8\t12\t12\t80\t120\t1\n" +
+                                  std::regex_replace(folder.read("cases_optimised.txt"), std::regex("^1\t"), "2\t"));
+    ASSERT_EQ(folder.run("", {"response"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"plot"}).exit_status, 0);
+    for (auto [chart, doc] : {std::pair{"response_spl.svg", "optimised_spl.svg"},
+                              {"response_duct_velocity.svg", "optimised_duct_velocity.svg"}})
+        EXPECT_TRUE(folder.read(chart) == read_file(source_dir() / "docs" / doc))
+            << "docs/" << doc << " is out of date: remake it as the README says";
+}
+
+}  // namespace
+}  // namespace lfsim::test
+
+namespace lfsim::test {
+namespace {
+
+// The 6th-order band-pass of examples/: its SPL as an FRD file, both chambers and both ports
+// unknown within wide bounds, and the search finds a design within 0.1 dB rms of it.
+TEST(OptimiseHelper, RecoversTheSixthOrderBandPassDesignFileFromItsSpl) {
+    const std::string bp6 = read_file(source_dir() / "examples" / "bandpass6.toml");
+    Prepared k;
+    prepare(k, "", "", "[design]\nfile = \"bp6.toml\"\n[[vary]]\nvalue = \"rear.volume\"\nmin = 1\nmax = 100\n"
+                       "[target]\nkind = \"flat\"\nfrom = 20\nto = 200\n",
+            {{"bp6.toml", bp6}});
+    ASSERT_TRUE(k.status.ok()) << failure_text(k.status);
+    ResponseModel model;
+    ASSERT_TRUE(k.p.model_with({25}, model));
+    std::string frd = "* the band-pass of examples/\n";
+    for (const ResponsePoint& pt : frequency_response(model, k.p.driver, k.p.drive, band(20, 200, 24)))
+        frd += std::to_string(pt.frequency) + " " + std::to_string(pt.spl_db) + "\n";
+
+    Prepared x;
+    prepare(x, "", "",
+            "[design]\nfile = \"bp6.toml\"\n"
+            "[[vary]]\nvalue = \"rear.volume\"\nmin = 5\nmax = 100\n"
+            "[[vary]]\nvalue = \"front.volume\"\nmin = 3\nmax = 50\n"
+            "[[vary]]\nvalue = \"rear_port.length\"\nmin = 30\nmax = 600\n"
+            "[[vary]]\nvalue = \"front_port.length\"\nmin = 30\nmax = 600\n"
+            "[target]\nkind = \"curve\"\nfile = \"known.frd\"\nfrom = 25\nto = 160\nper_octave = 8\n"
+            "[limits]\nduct_speed = 1000\nxmax = 1000\n",
+            {{"bp6.toml", bp6}, {"known.frd", frd}});
+    ASSERT_TRUE(x.status.ok()) << failure_text(x.status);
+    const auto t0 = std::chrono::steady_clock::now();
+    const SearchResult r = search(x.p.lo, x.p.hi, [&](const std::vector<double>& v) { return x.p.evaluate(v); },
+                                  SearchSettings{1500, 1}, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(r.best.objective, 0.1);
+    std::printf("band-pass recovery: %.4f dB rms after %d evaluations (%d global, %d local) in %.3f s; rear %.4g L, "
+                "front %.4g L, rear port %.4g mm, front port %.4g mm (known 25, 12, 195, 117)\n",
+                r.best.objective, r.evaluations, r.global_evaluations, r.local_evaluations, seconds, r.values[0],
+                r.values[1], r.values[2], r.values[3]);
+}
+
+// A design file comes out as a design file: the values in place, everything else as it was, and
+// response on it gives the optimised tables.
+TEST(OptimiseHelper, DesignFileComesOutWithItsValuesInPlaceAndResponseAgrees) {
+    ScratchFolder folder;
+    folder.write("vented.toml", read_file(source_dir() / "examples" / "vented.toml"));
+    folder.write("optimise.toml", "[design]\nfile = \"vented.toml\"\n[[vary]]\nvalue = \"box.volume\"\nmin = 10\n"
+                                  "max = 80\n[target]\nkind = \"flat\"\nfrom = 40\nto = 200\n[search]\nevaluations = 200\n");
+    RunResult r = folder.run("", {"optimise"});
+    ASSERT_EQ(r.exit_status, 0) << r.err << r.out;
+    EXPECT_EQ(r.err, "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\n  box.volume = ([0-9.]+) L ")));
+    const std::string original = folder.read("vented.toml");
+    const std::string optimised = folder.read("vented_optimised.toml");
+    // Only the volume's value differs, written as TOML writes a float.
+    std::string v = m[1].str();
+    if (v.find('.') == std::string::npos) v += ".0";
+    std::string expected = original;
+    const size_t at = expected.find("\nvolume = 35.0") + 10;
+    expected.replace(at, 4, v);
+    EXPECT_EQ(expected, optimised);
+    const std::string table = folder.read("response_vented_optimised.csv");
+    const std::string frd = folder.read("vented_optimised.frd");
+    ASSERT_EQ(folder.run("", {"response", "vented_optimised.toml"}).exit_status, 0);
+    EXPECT_EQ(folder.read("response_vented_optimised.csv"), table);
+    EXPECT_EQ(folder.read("vented_optimised.frd"), frd);
+}
+
+}  // namespace
+}  // namespace lfsim::test
