@@ -16,13 +16,13 @@
 #include "io/number_format.hpp"
 #include "io/text_buffer.hpp"
 #include "io/text_reader.hpp"
+#include "app/simulate.hpp"
 #include "model_fixture.hpp"
 #include "design/design_file.hpp"
 #include "design/network_model.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 #include "response/response_summary.hpp"
-#include "simulation/recursion.hpp"
 #include "simulation/step_kernel.hpp"
 #include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
@@ -65,17 +65,19 @@ void BM_FourierBandInFamilies(benchmark::State& state) {
 }
 BENCHMARK(BM_FourierBandInFamilies)->Unit(benchmark::kMillisecond);
 
-// The product Q*xc of one time step for n sub-chambers, fast and as written.
+// The product Q*xc of one time step for n sub-chambers, fast and by the reference rows.
 void BM_StepProduct(benchmark::State& state) {
     const bool fast = state.range(1) != 0;
-    ModelState s = test::built_model(static_cast<int>(state.range(0)));
-    for (int i = 0; i < s.ND; ++i) s.xc[i] = 1e-4 * std::sin(i + 1.0);  // ordinary motion
-    StepProduct product(s);
+    test::BuiltModel built = test::built_model(static_cast<int>(state.range(0)));
+    const Model& m = built.model;
+    ModelData& d = built.data;
+    for (int i = 0; i < m.ND; ++i) d.xc[i] = 1e-4 * std::sin(i + 1.0);  // ordinary motion
+    StepProduct product(m);
     for (auto _ : state) {
-        if (fast) product.apply(s, s.xn);
+        if (fast) product.apply(d.xc, d.xn);
         else
-            for (int i = 0; i < s.ND; ++i) s.xn[i] = StepProduct::reference_row(s, i);
-        benchmark::DoNotOptimize(s.xn);
+            for (int i = 0; i < m.ND; ++i) d.xn[i] = StepProduct::reference_row(m, d.xc, i);
+        benchmark::DoNotOptimize(d.xn);
         benchmark::ClobberMemory();
     }
 }
@@ -84,17 +86,19 @@ BENCHMARK(BM_StepProduct)->ArgsProduct({{1, 6, 12}, {1, 0}})->ArgNames({"n", "fa
 // One simulation of a sequence (10 Hz base, bit 10: 10 241 steps, no history files), in
 // memory: the time step with its force, velocity sum and time-series text.
 void BM_Recursion(benchmark::State& state) {
-    ModelState s = test::built_model(static_cast<int>(state.range(0)), 10, 10);
-    s.seqsw = 1;
+    test::BuiltModel built = test::built_model(static_cast<int>(state.range(0)), 10, 10);
+    Model& m = built.model;
+    m.seqsw = 1;
     RunFiles run;
     run.in_memory = true;
     run.settings.straightforward = state.range(1) == 0;
     run.settings.threads = static_cast<int>(state.range(2));
+    TimeSeries series;
     for (auto _ : state) {
-        (void)recursion(s, run);
-        benchmark::DoNotOptimize(s.xc);
+        (void)simulate(m, built.data, run, series, {});
+        benchmark::DoNotOptimize(built.data.xc);
     }
-    state.SetItemsProcessed(state.iterations() * (s.n_rows + 1LL));
+    state.SetItemsProcessed(state.iterations() * (m.n_rows + 1LL));
 }
 BENCHMARK(BM_Recursion)
     ->ArgsProduct({{1, 2, 6, 12}, {1}, {1, 2}})
@@ -174,7 +178,7 @@ BENCHMARK(BM_ReadBackFixed6ByText);
 // lfsim response on one case of n sub-chambers: 48 points per octave from 10 to 400 Hz (256
 // frequencies), each a complex LU of the 2n+1 masses and two solves, then the summary.
 void BM_ResponseOfACase(benchmark::State& state) {
-    const ResponseModel model = case_response_model(test::built_model(static_cast<int>(state.range(0))));
+    const ResponseModel model = case_response_model(test::built_model(static_cast<int>(state.range(0))).model);
     Drive drive;
     drive.re = 6;
     drive.bl = 7.8;

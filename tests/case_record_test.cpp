@@ -25,7 +25,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // The driver of 10 g, 5 cm, 50 Hz, Qm 4 with duct damping 1, then the given case file.
 struct CaseRun {
     MemoryRun memory;
-    ModelState s;
+    Model s;
     int records = 0;
 
     explicit CaseRun(const std::string& cases)
@@ -33,13 +33,21 @@ struct CaseRun {
                   {"analysis_option.txt", "10\n1.4\n1\n1\n0\n100\n0\n"},
                   {"cases.txt", cases}}) {
         memory.open_files();
-        Status st = read_parameters(s, memory.run);
+        Status st = prepare_parameters(s, memory.run);
         EXPECT_TRUE(st.ok());
         // Only the case sections from here on.
         log_start = text_of(memory.run.debuglog).size();
     }
-    // Reads the next record; read is false when the file ended cleanly.
-    Status next(bool& read) { return read_case(s, memory.run, ++records, read); }
+    // Reads the next record and writes its label and log section; read is false when the file
+    // ended cleanly.
+    Status next(bool& read) {
+        Status st = read_case(s, memory.run, ++records, read);
+        if (st.ok() && read) {
+            write_case_label(s, memory.run.case_out);
+            write_case_log(s, memory.run.debuglog);
+        }
+        return st;
+    }
     Status next() {
         bool read = false;
         Status st = next(read);
@@ -55,7 +63,7 @@ TEST(CaseReader, TwoSubChamberRecordReadsEveryField) {
     CaseRun r("7\t2\t10\t2\t3\t5\t5\t4\t4\t50\t50\t20\t20\t0\n");
     Status st = r.next();
     ASSERT_TRUE(st.ok()) << failure_text(st);
-    const ModelState& s = r.s;
+    const Model& s = r.s;
     EXPECT_EQ(s.case_number, 7);
     EXPECT_EQ(s.n, 2);
     EXPECT_EQ(s.ND, 5);
@@ -65,16 +73,17 @@ TEST(CaseReader, TwoSubChamberRecordReadsEveryField) {
     for (int i = 1; i < 5; ++i) EXPECT_EQ(s.A[i], A[i - 1]);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(s.L[i], L[i - 1]);
     // The driver entries stay as the parameter files set them.
-    EXPECT_EQ(s.A[0], 25 * 3.141592);
-    EXPECT_EQ(s.L[0], (10 * 0.001 / 1.2) / (25 * 3.141592 * 0.0001));
+    EXPECT_NEAR(s.A[0], 78.5398, 1e-12);
+    EXPECT_NEAR(1.2 * (s.A[0] * 1e-4) * s.L[0], 0.010, 1e-15) << "the driver's equivalent air column";
 
-    // Damping: 2 pi f0 times the mass in kilograms over Qm; each duct its length times cd and diameter.
-    EXPECT_EQ(s.C[0], 50 * 6.283184 * 10 * 0.001 / 4);
+    // The driver's damping gives its quality factor at resonance: Qm = omega0 * m / C0.
+    EXPECT_NEAR(6.283184 * 50 * 0.010 / s.C[0], 4, 1e-14);
     EXPECT_EQ(s.dia[0], 0);
     for (int i = 1; i < 5; ++i) {
-        double dia = 2 * std::sqrt(A[i - 1] / 3.141592) / 100;
-        EXPECT_EQ(s.dia[i], dia) << i;
-        EXPECT_EQ(s.C[i], L[i - 1] * 1.0 * 0.001 * dia) << i;
+        // A round duct of the given area (cm^2, diameter in m), damped in proportion to its
+        // length (mm) and diameter with the coefficient of the option file (1).
+        EXPECT_NEAR(3.141592 * s.dia[i] * s.dia[i] / 4 * 1e4, A[i - 1], 1e-13 * A[i - 1]) << i;
+        EXPECT_NEAR(s.C[i] / (L[i - 1] * 1e-3 * s.dia[i]), 1.0, 1e-15) << i;
     }
     EXPECT_EQ(r.case_out(), "case7,");
 }

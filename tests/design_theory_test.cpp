@@ -14,10 +14,9 @@
 #include "design/design_file.hpp"
 #include "design/design_writer.hpp"
 #include "design/network_model.hpp"
-#include "input/parameters.hpp"
+#include "input/case_record.hpp"
 #include "memory_run.hpp"
 #include "response/frequency_response.hpp"
-#include "steady/case_model.hpp"
 #include "steady/steady_state.hpp"
 
 namespace lfsim {
@@ -208,17 +207,17 @@ TEST_P(CaseRecordAsDesign, GivesTheRunsMatricesAndResponse) {
     const RecordCase& c = GetParam();
     test::MemoryRun m({{"driver_parameters.txt", c.driver}, {"analysis_option.txt", c.options}, {"cases.txt", c.record}});
     m.open_files();
-    ModelState s;
-    ASSERT_TRUE(read_parameters(s, m.run).ok());
+    Model s;
+    ASSERT_TRUE(prepare_parameters(s, m.run, PreparedFor::solving).ok());
+    // The record as read gives convert its raw values; built as a sequence case by the case
+    // pipeline (from the record read afresh), the run's model.
+    Model raw = s;
     bool read = false;
-    ASSERT_TRUE(read_case(s, m.run, 1, read).ok());
+    ASSERT_TRUE(read_case(raw, m.run, 1, read).ok());
     ASSERT_TRUE(read);
-    // The record as read gives convert its raw values; built as a sequence case, the run's model.
-    const ModelState raw = s;
-    s.choice = 3;
-    ASSERT_TRUE(set_time_base(s, m.run).ok());
-    ASSERT_TRUE(build_vectors(s, m.run).ok());
-    build_matrices(s, m.run);
+    m.run.cases = TextReader(cases_file, c.record);
+    ASSERT_TRUE(build_case_model(s, m.run, 1, read).ok());
+    ASSERT_TRUE(read);
     const ResponseModel run_model = case_response_model(s);
 
     const std::vector<DriveEntry> coil{{"re", "6"}, {"bl", "7.8"}, {"le", "0.6"}};
@@ -254,13 +253,13 @@ TEST_P(CaseRecordAsDesign, GivesTheRunsMatricesAndResponse) {
     }
 
     // steady's levels of the design are the case's.
-    ModelState steady_case = s, steady_design = network_state(net);
-    if (steady_case.vvso != 0) steady_case.vvso = steady_case.n;
+    const Model steady_design = network_state(net);
     EXPECT_EQ(steady_design.delta, s.delta);
     for (int f : {10, 55, 200, 400}) {
-        steady_bin(steady_case, f);
-        steady_bin(steady_design, f);
-        EXPECT_EQ(steady_design.dftl, steady_case.dftl) << f;
+        ModelData of_case, of_design;
+        steady_bin(s, of_case, f);
+        steady_bin(steady_design, of_design, f);
+        EXPECT_EQ(of_design.dftl, of_case.dftl) << f;
     }
 }
 

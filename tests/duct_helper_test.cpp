@@ -28,7 +28,7 @@ TEST(DuctHelper, LengthTunesTheOuterDuctOfASubChamberInTheRunsOwnModel) {
                      {"analysis_option.txt", std::string("9\n") + c.cp_cv + "\n1\n1\n0\n100\n0\n"},
                      {"cases.txt", "1 0 20 0\n"}});
         m.open_files();
-        ModelState parameters;
+        Model parameters;
         std::vector<CaseRecord> records;
         ASSERT_TRUE(read_case_records(m.run, parameters, records).ok());
         const double L = duct_length(c.volume_l * 1e-3, c.area_cm2 * 1e-4, c.tuning_hz, parameters.HCR);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "run/run_files.hpp"
+
 namespace lfsim::test {
 
 namespace fs = std::filesystem;
@@ -24,6 +26,14 @@ std::string shell_quote(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<std::string> every_output_name() {
+    std::vector<std::string> names;
+    for (const RunOutput& out : run_outputs) names.emplace_back(out.name);
+    names.emplace_back(time_series_file);
+    names.emplace_back(band_spectrum_file);
+    return names;
+}
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -38,6 +38,10 @@ private:
 
 std::string read_file(const std::filesystem::path& p);
 
+// Every file a run may write: the eight it keeps open, in their order, then the time series and
+// the band spectrum.
+std::vector<std::string> every_output_name();
+
 // Lines of the warnings about the time step that accompany many small test cases at low
 // resolution bits: aliasing and detuning of the sampling, and an unstable step.
 inline constexpr const char* sampling_warning = "lfsim: warning: resolution bit ";

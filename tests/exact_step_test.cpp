@@ -6,13 +6,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/case_pipeline.hpp"
 #include "app/run.hpp"
 #include "e2e_support.hpp"
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
-#include "model/step_matrices.hpp"
 #include "result_tables.hpp"
 #include "spectrum/step_warnings.hpp"
 
@@ -47,19 +43,14 @@ std::map<int, CaseModel> case_models(const char* options) {
     RunFiles run;
     run.in_memory = true;
     run.memory_files = {{"driver_parameters.txt", driver}, {"analysis_option.txt", options}, {"cases.txt", cases}};
-    for (TextSink* sink : {&run.console, &run.debuglog, &run.case_out, &run.dft_seqoutput}) sink->open_in_memory("x");
     EXPECT_TRUE(open_inputs(run).ok());
-    ModelState s;
-    EXPECT_TRUE(read_parameters(s, run).ok());
+    Model s;
+    EXPECT_TRUE(prepare_parameters(s, run, PreparedFor::solving).ok());
     std::map<int, CaseModel> models;
     for (int record = 1;; ++record) {
         bool read = false;
-        EXPECT_TRUE(read_case(s, run, record, read).ok());
+        EXPECT_TRUE(build_case_model(s, run, record, read).ok());
         if (!read) break;
-        s.choice = 3;
-        EXPECT_TRUE(set_time_base(s, run).ok());
-        EXPECT_TRUE(build_vectors(s, run).ok());
-        build_matrices(s, run);
         const int n = s.ND;
         Eigen::MatrixXd A = Eigen::MatrixXd::Zero(2 * n, 2 * n);
         for (int i = 0; i < n; ++i) {
@@ -159,7 +150,7 @@ TEST(StoredStepSequence, LosesWhatItsDetuningWarningSays) {
     auto expected = read_case_results(folder.read("steady_case_results.csv"));
     auto simulated = read_case_results(folder.read("dft_case_results.csv"));
     std::map<int, CaseModel> models = case_models(options_bit10);
-    const double detuning = stored_step(1.0 / 10240) * 10240 - 1;
+    const double detuning = read_back_fixed6(1.0 / 10240) * 10240 - 1;
     for (auto& [label, rows] : simulated) {
         const std::vector<SpectrumRow>& st = expected[label];
         ASSERT_EQ(rows.size(), 391u);

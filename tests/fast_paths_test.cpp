@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_support.hpp"
+#include "numeric_support.hpp"
 #include "program_in_memory.hpp"
 
 namespace lfsim::test {
@@ -74,12 +75,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class FastPaths : public ::testing::TestWithParam<Case> {};
 
-bool same_bits(double a, double b) {
-    return std::bit_cast<unsigned long long>(a) == std::bit_cast<unsigned long long>(b);
-}
-
 // Printed digits can hide a difference in the last bit; the state the run ends with cannot.
-void expect_same_state(const ModelState& a, const ModelState& b, const std::string& how) {
+void expect_same_state(const ModelData& a, const ModelData& b, const std::string& how) {
     const double scalars_a[] = {a.delta, a.tempo, a.forte, a.sumx, a.sumv, a.vel, a.dftr, a.dfti, a.dftp, a.dftl, a.phase};
     const double scalars_b[] = {b.delta, b.tempo, b.forte, b.sumx, b.sumv, b.vel, b.dftr, b.dfti, b.dftp, b.dftl, b.phase};
     for (size_t i = 0; i < std::size(scalars_a); ++i)
@@ -89,12 +86,12 @@ void expect_same_state(const ModelState& a, const ModelState& b, const std::stri
                     same_bits(a.vc[i], b.vc[i]) && same_bits(a.force[i], b.force[i]))
             << how << ": mass " << i << " of the final state";
     }
-    EXPECT_EQ(a.vvso, b.vvso) << how;
     EXPECT_EQ(a.ndps, b.ndps) << how;
 }
 
 void expect_same(const ProgramRun& expected, const ProgramRun& got, const std::string& how) {
-    expect_same_state(expected.state, got.state, how);
+    expect_same_state(expected.data, got.data, how);
+    EXPECT_EQ(got.model.vvso, expected.model.vvso) << how;
     EXPECT_EQ(got.exit_status, expected.exit_status) << how;
     EXPECT_TRUE(got.out == expected.out) << how << ": standard output differs";
     EXPECT_EQ(got.err, expected.err) << how;

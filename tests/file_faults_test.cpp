@@ -32,9 +32,7 @@ TEST(FileFaults, TheTwoCaseRunWritesEveryFile) {
     write_two_case_run(folder);
     BoundedRun r = run_bounded(folder, answers());
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    for (const char* name : {"x_vectors.csv", "normalized_x_vectors.csv", "v_vectors.csv", "normalized_v_vectors.csv",
-                             "dft_parameters.txt", "debuglog.txt", "dft_case_results.csv", "case_out.csv",
-                             "dftv.txt", "dft_result.csv"})
+    for (const std::string& name : every_output_name())
         EXPECT_FALSE(folder.read(name).empty()) << name;
 }
 
@@ -61,9 +59,7 @@ TEST_P(FullDisk, AFailedWriteIsAnErrorNamingTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutput, FullDisk,
-                         ::testing::Values("x_vectors.csv", "normalized_x_vectors.csv", "v_vectors.csv",
-                                           "normalized_v_vectors.csv", "dft_parameters.txt", "debuglog.txt",
-                                           "dft_case_results.csv", "case_out.csv", "dftv.txt", "dft_result.csv"),
+                         ::testing::ValuesIn(every_output_name()),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)
@@ -71,16 +67,22 @@ INSTANTIATE_TEST_SUITE_P(EveryOutput, FullDisk,
                              return n;
                          });
 
+// The run, and the commands beside it, whose lines on standard output are their report.
 TEST(FullDisk, StandardOutputThatCannotBeWrittenIsAnError) {
-    ScratchFolder folder;
-    write_two_case_run(folder);
-    Launch l = answers();
-    l.out = Stream::dev_full;
-    BoundedRun r = run_bounded(folder, l);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "lfsim: standard output: write failed: No space left on device\n");
-    // The result files themselves are complete.
-    EXPECT_EQ(folder.read("case_out.csv").back(), '\n');
+    for (const char* command : {"", "steady", "plot"}) {
+        ScratchFolder folder;
+        write_two_case_run(folder);
+        Launch l = answers();
+        if (*command) l.args = {command};
+        l.out = Stream::dev_full;
+        BoundedRun r = run_bounded(folder, l);
+        EXPECT_EQ(r.exit_status, 1) << command;
+        EXPECT_EQ(r.err, "lfsim: standard output: write failed: No space left on device\n") << command;
+        // The result files of the run are complete all the same.
+        if (!*command) {
+            EXPECT_EQ(folder.read("case_out.csv").back(), '\n');
+        }
+    }
 }
 
 }  // namespace

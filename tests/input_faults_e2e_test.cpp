@@ -19,10 +19,7 @@ const char* const good_options = "6\n1.4\n1\n1\n0\n100\n0\n";  // bit 6 keeps ea
 const char* const good_cases = "1\t0\t10\t0\n";
 
 const char* const input_names[] = {"driver_parameters.txt", "analysis_option.txt", "cases.txt"};
-const char* const output_names[] = {"x_vectors.csv",        "normalized_x_vectors.csv", "v_vectors.csv",
-                                    "normalized_v_vectors.csv", "dft_parameters.txt", "debuglog.txt",
-                                    "dft_case_results.csv", "case_out.csv",           "dftv.txt",
-                                    "dft_result.csv"};
+const std::vector<std::string> output_names = every_output_name();
 
 struct Fault {
     const char* name;
@@ -162,33 +159,9 @@ std::vector<Fault> every_fault() {
     f.cases = "1 1 10 2 5 5 nan 50 0\n";
     add(f);
 
-    f = fault("menu answer missing", "lfsim: choice: no answer was given");
-    f.answers = "";
-    add(f);
-    f = fault("menu answer not a number", "lfsim: choice: the answer is not a whole number (found \"zero\")");
-    f.answers = "zero\n";
-    add(f);
-    f = fault("menu answer out of range", "lfsim: choice: the answer 5 is not an option");
-    f.answers = "5\n";
-    add(f);
-    f = fault("sine frequency missing", "lfsim: frequency: no answer was given");
-    f.answers = "0\n";
-    add(f);
-    f = fault("sine frequency not a number", "lfsim: frequency: the answer is not a number (found \"50Hz\")");
-    f.answers = "0\n50Hz\n";
-    add(f);
-    f = fault("sine frequency zero", "lfsim: frequency: must be above 0 Hz (found 0.000000)");
-    f.answers = "0\n0\n";
-    add(f);
-    f = fault("sine frequency negative", "lfsim: frequency: must be above 0 Hz (found -50.000000)");
-    f.answers = "0\n-50\n";
-    add(f);
-    f = fault("sweep answer missing", "lfsim: frequency: no answer was given");
-    f.answers = "1\n";
-    add(f);
-    f = fault("sweep answer not a number", "lfsim: frequency: the answer is not a number (found \"top\")");
-    f.answers = "1\ntop\n";
-    add(f);
+    // The answers to the menu and to the frequency question have their exact messages in
+    // RunDriver.MenuAnswerFaultsEndTheRun and TimeBase.ConsoleAnswerFaultsAreErrors, and their
+    // end-to-end runs in PreviousRun (which also proves that they leave the folder as it was).
     f = fault("step count beyond 32 bits", "needs more time steps than fit in 32 bits; choose a frequency of at "
                                             "most 33554431 Hz at resolution bit 6");
     f.answers = "0\n40000000\n";
@@ -226,7 +199,7 @@ TEST(InputFaults, EachFaultGivesItsOneLineMessageAndExitStatus) {
         bool input_fault = f.absent || (f.directory && std::string(f.directory) != "debuglog.txt");
         if (input_fault) {
             // The inputs are opened first: nothing is created, nothing is shown.
-            for (const char* output : output_names) EXPECT_FALSE(folder.exists(output)) << label << ": " << output;
+            for (const std::string& output : output_names) EXPECT_FALSE(folder.exists(output)) << label << ": " << output;
             EXPECT_EQ(r.out, "") << label;
         }
     }
@@ -238,7 +211,7 @@ TEST(InputFaults, MissingInputLeavesAnEarlierRunUntouched) {
         folder.write("driver_parameters.txt", good_driver);
         folder.write("analysis_option.txt", good_options);
         folder.write("cases.txt", good_cases);
-        for (const char* output : output_names) folder.write(output, std::string("earlier run of ") + output + "\n");
+        for (const std::string& output : output_names) folder.write(output, std::string("earlier run of ") + output + "\n");
         fs::remove(folder.path() / missing);
         RunResult r = folder.run("0\n50\n");
         EXPECT_EQ(r.exit_status, 1);
@@ -246,7 +219,7 @@ TEST(InputFaults, MissingInputLeavesAnEarlierRunUntouched) {
                              fs::canonical(folder.path()).string() +
                              " must hold all three input files driver_parameters.txt, analysis_option.txt and "
                              "cases.txt (lfsim --help describes them)\n");
-        for (const char* output : output_names)
+        for (const std::string& output : output_names)
             EXPECT_EQ(folder.read(output), std::string("earlier run of ") + output + "\n") << missing << ": " << output;
     }
 }
@@ -259,7 +232,7 @@ std::map<std::string, std::string> folder_after(const std::string& driver, const
     folder.write("driver_parameters.txt", driver);
     folder.write("analysis_option.txt", options);
     folder.write("cases.txt", good_cases);
-    for (const char* output : output_names) folder.write(output, std::string("earlier run of ") + output + "\n");
+    for (const std::string& output : output_names) folder.write(output, std::string("earlier run of ") + output + "\n");
     result = folder.run(answers);
     std::map<std::string, std::string> files;
     for (const std::string& name : folder.files())
@@ -352,7 +325,7 @@ std::vector<std::pair<std::string, std::string>> outputs_of(const std::string& c
     folder.write("cases.txt", cases);
     result = folder.run(answers);
     std::vector<std::pair<std::string, std::string>> files;
-    for (const char* output : output_names)
+    for (const std::string& output : output_names)
         files.emplace_back(output, folder.exists(output) ? folder.read(output) : "<absent>");
     return files;
 }

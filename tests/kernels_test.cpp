@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "model_fixture.hpp"
 #include "io/text_sink.hpp"
+#include "model_fixture.hpp"
+#include "numeric_support.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
 #include "spectrum/band_families.hpp"
@@ -20,31 +21,16 @@
 namespace lfsim {
 namespace {
 
-bool same_bits(double a, double b) {
-    return std::bit_cast<unsigned long long>(a) == std::bit_cast<unsigned long long>(b);
-}
-
-class Noise {
-public:
-    unsigned long long next() {
-        x_ ^= x_ << 13;
-        x_ ^= x_ >> 7;
-        x_ ^= x_ << 17;
-        return x_;
-    }
-    // Uniform in (-1, 1).
-    double real() { return static_cast<double>(next() >> 11) / 4503599627370496.0 - 1.0; }
-
-private:
-    unsigned long long x_ = 0x2545f4914f6cdd1dULL;
-};
+using test::Noise;
+using test::same_bits;
 
 TEST(StepProduct, EqualsTheReferenceRowsForAnyPatternOfZeros) {
     Noise noise;
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int trial = 0; trial < 3000; ++trial) {
-        ModelState s;
+        Model s;
+        MassVector xc{};
         s.ND = 1 + static_cast<int>(noise.next() % max_masses);
         // Density from empty to full, so that rows go both to the pairs and to the lists.
         const unsigned density = static_cast<unsigned>(noise.next() % 9);
@@ -53,34 +39,35 @@ TEST(StepProduct, EqualsTheReferenceRowsForAnyPatternOfZeros) {
                 unsigned roll = static_cast<unsigned>(noise.next() % 8);
                 s.Q[i][j] = roll < density ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
             }
-        for (int j = 0; j < s.ND; ++j) s.xc[j] = noise.real() * 1e-3;
+        for (int j = 0; j < s.ND; ++j) xc[j] = noise.real() * 1e-3;
         // Now and then a non-finite displacement, a non-finite coefficient or a -0.
         switch (trial % 6) {
-        case 1: s.xc[noise.next() % s.ND] = trial % 12 == 1 ? inf : -inf; break;
-        case 2: s.xc[noise.next() % s.ND] = nan; break;
+        case 1: xc[noise.next() % s.ND] = trial % 12 == 1 ? inf : -inf; break;
+        case 2: xc[noise.next() % s.ND] = nan; break;
         case 3: s.Q[noise.next() % s.ND][noise.next() % s.ND] = nan; break;
-        case 4: s.xc[noise.next() % s.ND] = -0.0; break;
+        case 4: xc[noise.next() % s.ND] = -0.0; break;
         default: break;
         }
         StepProduct product(s);
         MassVector out{};
-        product.apply(s, out);
+        product.apply(xc, out);
         for (int i = 0; i < s.ND; ++i)
-            ASSERT_TRUE(same_bits(out[i], StepProduct::reference_row(s, i)))
-                << "trial " << trial << " row " << i << ": " << out[i] << " vs " << StepProduct::reference_row(s, i);
+            ASSERT_TRUE(same_bits(out[i], StepProduct::reference_row(s, xc, i)))
+                << "trial " << trial << " row " << i << ": " << out[i] << " vs " << StepProduct::reference_row(s, xc, i);
     }
 }
 
-void expect_same_state(const ModelState& a, const ModelState& b, int step) {
-    for (int i = 0; i < a.ND; ++i) {
+void expect_same_state(const Model& m, const ModelData& a, const ModelData& b, int step) {
+    for (int i = 0; i < m.ND; ++i) {
         ASSERT_TRUE(same_bits(a.xn[i], b.xn[i])) << "step " << step << " xn[" << i << "]";
         ASSERT_TRUE(same_bits(a.vc[i], b.vc[i])) << "step " << step << " vc[" << i << "]";
         ASSERT_TRUE(same_bits(a.force[i], b.force[i])) << "step " << step << " force[" << i << "]";
     }
 }
 
-void shift(ModelState& s) {
-    for (int i = 0; i < s.ND; ++i) {
+// The shift of the scheme, mass by mass, beside the kernel's two at a time.
+void shift(const Model& m, ModelData& s) {
+    for (int i = 0; i < m.ND; ++i) {
         s.xp[i] = s.xc[i];
         s.xc[i] = s.xn[i];
     }
@@ -88,18 +75,20 @@ void shift(ModelState& s) {
 
 TEST(StepKernel, FollowsTheReferenceStepThroughAWholeSimulation) {
     for (int n : {0, 1, 2, 6, 12}) {
-        ModelState fast = test::built_model(n, 100, 8);
-        ModelState plain = fast;
-        StepKernel kernel(fast);
-        for (int k = 0; k <= fast.n_rows; ++k) {
+        const test::BuiltModel built = test::built_model(n, 100, 8);
+        const Model& m = built.model;
+        ModelData fast = built.data;
+        ModelData plain = fast;
+        StepKernel kernel(m, fast.delta);
+        for (int k = 0; k <= m.n_rows; ++k) {
             fast.tempo = plain.tempo = k * fast.delta;
-            fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * fast.b;
-            kernel.advance(fast, true);
-            StepKernel::advance_reference(plain);
-            expect_same_state(fast, plain, k);
+            fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
+            kernel.advance(m, fast, true);
+            StepKernel::advance_reference(m, plain);
+            expect_same_state(m, fast, plain, k);
             ASSERT_TRUE(same_bits(fast.sumx, plain.sumx)) << "n " << n << " step " << k;
-            shift(fast);
-            shift(plain);
+            StepKernel::shift(m, fast);
+            shift(m, plain);
         }
         EXPECT_GT(std::fabs(fast.xc[0]), 0) << "the model moved";
     }
@@ -108,20 +97,22 @@ TEST(StepKernel, FollowsTheReferenceStepThroughAWholeSimulation) {
 TEST(StepKernel, FollowsTheReferenceWhenTheModelOverflows) {
     // Ducts far too light for the step: within a few hundred steps every displacement is
     // inf or nan, and the sparse rows must give way to the reference.
-    ModelState fast = test::built_model(3, 50, 3);
-    for (int i = 1; i < fast.ND; ++i) fast.Q[i][i] *= 1e6;
-    ModelState plain = fast;
-    StepKernel kernel(fast);
+    test::BuiltModel built = test::built_model(3, 50, 3);
+    Model& m = built.model;
+    for (int i = 1; i < m.ND; ++i) m.Q[i][i] *= 1e6;
+    ModelData fast = built.data;
+    ModelData plain = fast;
+    StepKernel kernel(m, fast.delta);
     bool overflowed = false;
     for (int k = 0; k <= 2000; ++k) {
         fast.tempo = plain.tempo = k * fast.delta;
-        fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * fast.b;
-        kernel.advance(fast, true);
-        StepKernel::advance_reference(plain);
-        expect_same_state(fast, plain, k);
+        fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
+        kernel.advance(m, fast, true);
+        StepKernel::advance_reference(m, plain);
+        expect_same_state(m, fast, plain, k);
         overflowed = overflowed || std::isnan(fast.xn[0]);
-        shift(fast);
-        shift(plain);
+        StepKernel::shift(m, fast);
+        shift(m, plain);
     }
     EXPECT_TRUE(overflowed);
 }
@@ -191,8 +182,10 @@ TEST(BandFamilies, StopCleanlyWhenTheCallerTakesOnlySomeBins) {
     std::vector<double> w = random_weights(noise, 50000);
     WorkerPool pool(3);
     BandFamilies bins(&pool, w, 50000, 4000);
-    BinSums first = bins.take(0);
-    EXPECT_TRUE(same_bits(first.dfti, 0.0));
+    // One bin of 4001 taken; the families still under way are stopped when the bins go.
+    BinSums got = bins.take(3);
+    BinSums want = fourier_sums_reference(w, 50000, two_pi / 50000, 3);
+    EXPECT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti));
 }
 
 // A simulation's samples handed over step by step, with the band's families summed from the
@@ -209,9 +202,7 @@ TEST(BandFamilies, GiveEveryBinTheSerialSumsOfTheSamplesFedDuringTheSimulation) 
     Noise noise;
     for (const Row& r : rows) {
         WorkerPool pool(r.workers);
-        ModelState s = test::built_model(1);
-        s.n_rows = r.ndps;
-        StepAhead ahead(&pool, s, false);
+        StepAhead ahead(&pool, Excitation{}, r.ndps, 1e-3, false);
         BandFamilies early(&pool, ahead.feed(), r.ndps, r.last_bin, r.tasks);
         for (int k = 0; k <= r.ndps; ++k) ahead.sample(k, 0.02 * noise.real() * (k % 7 == 0 ? 100 : 1));
         TextSink text;
@@ -219,8 +210,7 @@ TEST(BandFamilies, GiveEveryBinTheSerialSumsOfTheSamplesFedDuringTheSimulation) 
         std::vector<double> samples;
         ahead.finish(text, samples);
         early.spread(&pool, r.workers);
-        s.ndps = r.ndps;
-        const std::vector<double> w = sample_weights(s, samples);
+        const std::vector<double> w = sample_weights(r.ndps, samples);
         for (int j = 0; j <= r.last_bin; ++j) {
             BinSums got = early.take(j);
             BinSums want = fourier_sums_reference(w, r.ndps, two_pi / r.ndps, j);
@@ -232,19 +222,17 @@ TEST(BandFamilies, GiveEveryBinTheSerialSumsOfTheSamplesFedDuringTheSimulation) 
 
 TEST(BandFamilies, StopCleanlyWhenTheRunMovesOnBeforeTakingTheFedBins) {
     WorkerPool pool(7);
-    ModelState s = test::built_model(1);
-    s.n_rows = 50000;
-    StepAhead ahead(&pool, s, false);
-    BandFamilies early(&pool, ahead.feed(), s.n_rows, 4000, 3);
-    for (int k = 0; k <= s.n_rows; ++k) ahead.sample(k, 1e-3 * k);
+    const int ndps = 50000;
+    StepAhead ahead(&pool, Excitation{}, ndps, 1e-3, false);
+    BandFamilies early(&pool, ahead.feed(), ndps, 4000, 3);
+    for (int k = 0; k <= ndps; ++k) ahead.sample(k, 1e-3 * k);
     TextSink text;
     text.open_in_memory("dftv.txt");
     std::vector<double> samples;
     ahead.finish(text, samples);
     // One bin taken of 4001; the rest are dropped when the families go.
-    s.ndps = s.n_rows;
     BinSums got = early.take(1);
-    BinSums want = fourier_sums_reference(sample_weights(s, samples), s.ndps, two_pi / s.ndps, 1);
+    BinSums want = fourier_sums_reference(sample_weights(ndps, samples), ndps, two_pi / ndps, 1);
     EXPECT_TRUE(same_bits(got.dftr, want.dftr) && same_bits(got.dfti, want.dfti));
 }
 

@@ -2,26 +2,26 @@
 // and read back every byte the stage wrote.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/case_pipeline.hpp"
 #include "app/run.hpp"
-#include "app/run_files.hpp"
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
-#include "model/step_matrices.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim::test {
 
-inline constexpr const char* output_names[] = {
-    "x_vectors.csv",      "normalized_x_vectors.csv", "v_vectors.csv",        "normalized_v_vectors.csv",
-    "dft_parameters.txt", "debuglog.txt",             "dft_case_results.csv", "case_out.csv",
-};
+// The names of the eight files the run keeps open, in their order.
+inline constexpr auto output_names = [] {
+    std::array<const char*, std::size(run_outputs)> names{};
+    for (size_t i = 0; i < names.size(); ++i) names[i] = run_outputs[i].name;
+    return names;
+}();
 
 // Everything written to a memory sink so far, buffered text included.
 inline std::string text_of(TextSink& sink) {
@@ -49,9 +49,7 @@ struct MemoryRun {
         run.driver = reader("driver_parameters.txt");
         run.analysis = reader("analysis_option.txt");
         run.cases = reader("cases.txt");
-        TextSink* sinks[] = {&run.displacement, &run.displacement_n, &run.velocity,      &run.velocity_n,
-                             &run.dft_params,   &run.debuglog,       &run.dft_seqoutput, &run.case_out};
-        for (int i = 0; i < 8; ++i) sinks[i]->open_in_memory(output_names[i]);
+        for (const RunOutput& out : run_outputs) (run.*out.sink).open_in_memory(out.name);
     }
 
     // The whole program on these inputs; returns its exit status.
@@ -71,22 +69,19 @@ struct MemoryRun {
     }
 };
 
-// What the driver does for a case before its first simulation: the next record, its time base
-// (for the option already in s.choice) and its model.
-inline Status prepare_next_case(ModelState& s, RunFiles& run, int record) {
+// The case pipeline on the next record, as the driver runs it (for the option already in
+// model.choice); a file without that record is a failure here.
+inline Status prepare_next_case(Model& model, ModelData& data, RunFiles& run, int record) {
     bool read = false;
-    LFSIM_TRY(read_case(s, run, record, read));
+    LFSIM_TRY(prepare_case(model, data, run, record, read));
     if (!read) return Status::fail("cases.txt", "no record to prepare");
-    LFSIM_TRY(set_time_base(s, run));
-    LFSIM_TRY(build_vectors(s, run));
-    build_matrices(s, run);
     return {};
 }
 
 // The parameter files, then the first case as above.
-inline Status prepare_first_case(ModelState& s, RunFiles& run) {
-    LFSIM_TRY(read_parameters(s, run));
-    return prepare_next_case(s, run, 1);
+inline Status prepare_first_case(Model& model, ModelData& data, RunFiles& run) {
+    LFSIM_TRY(prepare_parameters(model, run));
+    return prepare_next_case(model, data, run, 1);
 }
 
 inline std::string failure_text(const Status& st) {

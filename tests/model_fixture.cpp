@@ -2,16 +2,12 @@
 
 #include <string>
 
-#include "app/run_files.hpp"
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
-#include "model/step_matrices.hpp"
+#include "app/case_pipeline.hpp"
+#include "run/run_files.hpp"
 
 namespace lfsim::test {
 
-ModelState built_model(int n, double F, int bit) {
+BuiltModel built_model(int n, double F, int bit) {
     std::string record = "1\t" + std::to_string(n) + "\t20";
     for (int i = 0; i < n; ++i) record += "\t" + std::to_string(6 + i);
     for (int i = 0; i < 2 * n; ++i) record += "\t" + std::to_string(10 + i % 3);
@@ -21,19 +17,16 @@ ModelState built_model(int n, double F, int bit) {
     run.in_memory = true;
     for (TextSink* sink : {&run.console, &run.diagnostics, &run.debuglog, &run.case_out, &run.dft_seqoutput})
         sink->open_in_memory("fixture");
-    run.driver = TextReader("driver_parameters.txt", "20\n8\n40\n5\n");
-    run.analysis = TextReader("analysis_option.txt", std::to_string(bit) + "\n1.4\n1\n1\n0\n100\n0\n");
-    run.cases = TextReader("cases.txt", record);
+    run.driver = TextReader(driver_file, "20\n8\n40\n5\n");
+    run.analysis = TextReader(analysis_file, std::to_string(bit) + "\n1.4\n1\n1\n0\n100\n0\n");
+    run.cases = TextReader(cases_file, record);
     run.console_in = TextReader("console", std::to_string(F) + "\n");
-    ModelState s;
+    BuiltModel built;
     bool read = false;
-    (void)read_parameters(s, run);
-    s.choice = 0;
-    (void)read_case(s, run, 1, read);
-    (void)set_time_base(s, run);
-    (void)build_vectors(s, run);
-    build_matrices(s, run);
-    return s;
+    (void)prepare_parameters(built.model, run);
+    built.model.choice = 0;
+    (void)prepare_case(built.model, built.data, run, 1, read);
+    return built;
 }
 
 }  // namespace lfsim::test

@@ -1,4 +1,4 @@
-// A model built by the real stages from small input texts, for kernel tests and benchmarks.
+// A model built by the case pipeline from small input texts, for kernel tests and benchmarks.
 #pragma once
 
 #include "state/model_state.hpp"
@@ -6,7 +6,11 @@
 namespace lfsim::test {
 
 // A case of n sub-chambers (plausible, all different sizes) under a sine of F Hz at the given
-// resolution bit, after build_matrices: ready for its first time step.
-ModelState built_model(int n, double F = 100, int bit = 10);
+// resolution bit, as the case pipeline leaves it for its first time step.
+struct BuiltModel {
+    Model model;
+    ModelData data;
+};
+BuiltModel built_model(int n, double F = 100, int bit = 10);
 
 }  // namespace lfsim::test

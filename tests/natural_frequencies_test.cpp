@@ -10,7 +10,7 @@ namespace lfsim {
 namespace {
 
 TEST(NaturalFrequencies, ClosedBoxIsOneSpringOneMass) {
-    ModelState s;
+    Model s;
     s.n = 0;
     s.ND = 1;
     s.M[0] = 0.02;
@@ -22,7 +22,7 @@ TEST(NaturalFrequencies, ClosedBoxIsOneSpringOneMass) {
 
 TEST(NaturalFrequencies, TwoMassChainMatchesTheClosedForm) {
     // Masses m1, m2; springs k1 to ground on mass 0 and k2 between them.
-    ModelState s;
+    Model s;
     s.ND = 2;
     double m1 = 0.02, m2 = 0.001, k1 = 3000, k2 = 800;
     s.M[0] = m1;
@@ -47,7 +47,7 @@ TEST(NaturalFrequencies, TwoMassChainMatchesTheClosedForm) {
 // Each is exactly 0 Hz; every other mode meets a spring and lies well above rounding.
 TEST(NaturalFrequencies, FreeFlowPathsAreExactlyZeroOneFewerThanTheSubChambers) {
     for (int n = 0; n <= 12; ++n) {
-        ModelState s = test::built_model(n);
+        const Model s = test::built_model(n).model;
         std::vector<double> omega = natural_angular_frequencies(s);
         ASSERT_EQ(omega.size(), static_cast<size_t>(2 * n + 1));
         const size_t free_paths = n >= 2 ? static_cast<size_t>(n - 1) : 0;

@@ -7,6 +7,7 @@
 
 #include "io/number_format.hpp"
 #include "io/text_reader.hpp"
+#include "numeric_support.hpp"
 
 namespace lfsim {
 namespace {
@@ -32,11 +33,9 @@ TEST(NumberFormat, FixedMatchesPrintfOnTrickyValues) {
 
 TEST(NumberFormat, FixedMatchesPrintfOnARangeOfMagnitudes) {
     // Deterministic spread over many magnitudes, both signs, and values close to ties.
-    unsigned long long x = 88172645463325252ULL;
+    test::Noise noise(88172645463325252ULL);
     for (int i = 0; i < 200000; ++i) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
+        const unsigned long long x = noise.next();
         double mant = static_cast<double>(x % 100000000ULL) / 1e8;
         int e = static_cast<int>((x >> 40) % 24) - 12;
         double v = mant * std::pow(10.0, e) * ((x >> 63) ? -1 : 1);
@@ -52,9 +51,7 @@ TEST(NumberFormat, FixedMatchesPrintfOnARangeOfMagnitudes) {
 class ValueStream {
 public:
     double next() {
-        x_ ^= x_ << 13;
-        x_ ^= x_ >> 7;
-        x_ ^= x_ << 17;
+        x_ = noise_.next();
         switch (x_ % 4) {
         case 0: {
             // Any sign and mantissa, exponents from 2^-80 to 2^40.
@@ -82,7 +79,8 @@ public:
     }
 
 private:
-    unsigned long long x_ = 0x9e3779b97f4a7c15ULL;
+    test::Noise noise_{0x9e3779b97f4a7c15ULL};
+    unsigned long long x_ = 0;
 };
 
 std::string fast_text(double v) {
@@ -102,7 +100,7 @@ double read_text(const std::string& text) {
     return r.value;
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<unsigned long long>(a) == std::bit_cast<unsigned long long>(b); }
+using test::same_bits;
 
 TEST(NumberFormat, FastConversionMatchesTheReferenceOnMillionsOfValues) {
     ValueStream values;

@@ -76,11 +76,12 @@ OutputEstimate estimate_of(const RunInputs& in) {
     MemoryRun m({{"driver_parameters.txt", in.driver}, {"analysis_option.txt", in.analysis}, {"cases.txt", in.cases}},
                 in.answers);
     m.open_files();
-    ModelState s;
-    EXPECT_TRUE(read_parameters(s, m.run).ok());
+    Model s;
+    ModelData d;
+    EXPECT_TRUE(prepare_parameters(s, m.run).ok());
     Read<int> choice = m.run.console_in.read_int();
     s.choice = choice.value;
-    EXPECT_TRUE(prepare_next_case(s, m.run, 1).ok());
+    EXPECT_TRUE(prepare_next_case(s, d, m.run, 1).ok());
     return estimate_outputs(s, m.run);
 }
 
@@ -196,9 +197,10 @@ std::string guard_before_sine(const std::string& frequency) {
                  {"cases.txt", one_subchamber}},
                 frequency + "\n");
     m.open_files();
-    ModelState s;
-    EXPECT_TRUE(read_parameters(s, m.run).ok());
-    EXPECT_TRUE(prepare_next_case(s, m.run, 1).ok());
+    Model s;
+    ModelData d;
+    EXPECT_TRUE(prepare_parameters(s, m.run).ok());
+    EXPECT_TRUE(prepare_next_case(s, d, m.run, 1).ok());
     EXPECT_TRUE(check_output_space(s, m.run).ok());
     return m.errors();
 }

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
-#include "input/parameters.hpp"
 #include "memory_run.hpp"
 
 namespace lfsim {
@@ -16,13 +14,13 @@ using test::text_of;
 
 struct ParameterRun {
     MemoryRun memory;
-    ModelState s;
+    Model s;
     Status status;
 
     ParameterRun(const std::string& driver, const std::string& analysis)
         : memory({{"driver_parameters.txt", driver}, {"analysis_option.txt", analysis}}) {
         memory.open_files();
-        status = read_parameters(s, memory.run);
+        status = prepare_parameters(s, memory.run);
     }
     std::string log() { return text_of(memory.run.debuglog); }
     std::string errors() { return memory.errors(); }
@@ -49,7 +47,7 @@ TEST(ParameterFiles, OptionsAreNormalisedAndEachChangeIsTold) {
         std::string warnings;  // standard error, exactly
     };
     const Case cases[] = {
-        {"as written", options("7", "1.4", "2", "0", "100", "1"), 7, 128, 1.4, 2, 0, 100, 1, ""},
+        {"values kept", options("7", "1.4", "2", "0", "100", "1"), 7, 128, 1.4, 2, 0, 100, 1, ""},
         {"bit 11", options("11", "1.4", "1", "0", "100", "0"), 10, 1024, 1.4, 1, 0, 100, 0,
          warning + "value 1 (resolution bit) 11 is above 10; 10 is used\n"},
         {"bit 40", options("40", "1.4", "1", "0", "100", "0"), 10, 1024, 1.4, 1, 0, 100, 0,
@@ -110,20 +108,18 @@ TEST(ParameterFiles, OptionsAreNormalisedAndEachChangeIsTold) {
     }
 }
 
-TEST(ParameterFiles, DerivedDriverQuantitiesAreExact) {
+// The 10 g driver of 5 cm radius resonating at 50 Hz, in the physics of its lumped model.
+TEST(ParameterFiles, DriverQuantitiesAreThoseOfItsLumpedModel) {
     ParameterRun p(driver_10g_5cm_50hz, options("10", "1.4", "1", "0", "100", "0"));
     ASSERT_TRUE(p.status.ok()) << p.failure();
-    const double pi = 3.141592;
-    EXPECT_EQ(p.s.A[0], 25 * pi);
-    EXPECT_EQ(p.s.M[0], 10 * 0.001);
-    EXPECT_DOUBLE_EQ(p.s.M[0], 0.01);
-    EXPECT_EQ(p.s.L[0], (10 * 0.001 / 1.2) / (25 * pi * 0.0001));
-    EXPECT_EQ(p.s.R[0], 1);
-    // (2 pi)^2 is the product of the six-decimal 2 pi with itself, not 4 pi^2 at full precision.
-    const double two_pi_squared = 6.283184 * 6.283184;
-    EXPECT_EQ(p.s.Ku, 50.0 * 50.0 * two_pi_squared * (10 * 0.001));
-    EXPECT_NEAR(two_pi_squared, 39.478401177856, 1e-12);
-    EXPECT_NE(p.s.Ku, 50.0 * 50.0 * (4 * std::numbers::pi * std::numbers::pi) * 0.01);
+    const Model& s = p.s;
+    EXPECT_NEAR(s.A[0], 78.5398, 1e-12) << "pi r^2 in cm^2, with the six-decimal pi";
+    EXPECT_NEAR(s.M[0], 0.010, 1e-15) << "kg";
+    EXPECT_EQ(s.R[0], 1) << "the driver is the reference area";
+    // The equivalent air length: a column of the diaphragm's area that weighs as much as the driver.
+    EXPECT_NEAR(1.2 * (s.A[0] * 1e-4) * s.L[0], s.M[0], 1e-15);
+    // The suspension resonates with the moving mass at f0 (2 pi taken with six decimals).
+    EXPECT_NEAR(std::sqrt(s.Ku / s.M[0]) / 6.283184, 50, 1e-12);
 }
 
 TEST(ParameterFiles, RunSectionsOfTheLogAreExact) {

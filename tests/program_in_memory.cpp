@@ -19,7 +19,7 @@ ProgramRun run_in_memory(const RunInputs& inputs, const RunSettings& settings) {
     std::srand(1);  // the generator's state at the start of a program
 
     ProgramRun r;
-    r.exit_status = run_in_folder(run, r.state);
+    r.exit_status = run_in_folder(run, r.model, r.data);
     (void)run.console.flush();
     (void)run.diagnostics.flush();
     r.out = run.console.memory();

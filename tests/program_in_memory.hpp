@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim::test {
@@ -15,7 +15,8 @@ struct ProgramRun {
     std::string out;
     std::string err;
     std::map<std::string, std::string> files;  // every file left behind, inputs included
-    ModelState state;                          // as the run left it
+    Model model;                               // as the run left them
+    ModelData data;
 };
 
 struct RunInputs {

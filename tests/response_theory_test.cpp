@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "input/parameters.hpp"
 #include "memory_run.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 #include "response/response_summary.hpp"
-#include "steady/case_model.hpp"
 #include "steady/steady_state.hpp"
 
 namespace lfsim {
@@ -34,11 +32,11 @@ std::string exact(double v) {
 }
 
 // The model of the first record, built by the run's stages from these texts.
-ModelState built_case(const std::string& driver, const std::string& options, const std::string& record) {
+Model built_case(const std::string& driver, const std::string& options, const std::string& record) {
     test::MemoryRun m({{"driver_parameters.txt", driver}, {"analysis_option.txt", options}, {"cases.txt", record}});
     m.open_files();
-    ModelState s;
-    EXPECT_EQ(test::failure_text(read_parameters(s, m.run)), "");
+    Model s;
+    EXPECT_EQ(test::failure_text(prepare_parameters(s, m.run, PreparedFor::solving)), "");
     bool read = false;
     EXPECT_EQ(test::failure_text(build_case_model(s, m.run, 1, read)), "");
     EXPECT_TRUE(read);
@@ -236,13 +234,13 @@ TEST(ResponseDrive, WithoutInductanceAndSourceItIsTheSteadyStateOfTheTotalQAndFo
     const double f0 = 40, m0 = 20, Qm = 5;
     double worst_db = 0, worst_relative = 0;
     for (int n : {0, 1, 2, 12}) {
-        const ModelState s = built_case(example_driver, options(1), record_of(n));
+        const Model s = built_case(example_driver, options(1), record_of(n));
         ResponseModel model = case_response_model(s);
         Drive d = example_coil();
         DriverParameters driver = driver_parameters(model.driver, model.air, d);
         const double Qes = 2 * program_pi * f0 * m0 * 0.001 * d.re / (7.8 * 7.8);
         const double Qts = Qm * Qes / (Qm + Qes);
-        ModelState t = built_case("20\n8\n40\n" + exact(Qts) + "\n", options(1, 1, 7.8 * d.voltage / d.re), record_of(n));
+        Model t = built_case("20\n8\n40\n" + exact(Qts) + "\n", options(1, 1, 7.8 * d.voltage / d.re), record_of(n));
         t.vvso = t.n;  // as steady runs it: the driver and the outer ducts, the masses that radiate
         for (double f : response_frequencies(10, 400, 48)) {
             const ResponsePoint r = response_at(model, driver, d, f);

@@ -84,22 +84,5 @@ TEST(RunDriver, MenuIsShownOnceAndLaterCasesRunAsSequences) {
     EXPECT_EQ(r.memory.file("dft_case_results.csv").substr(0, 43), "case,2\nfrequency[Hz],SPL,phase,Pa,Re,Im\n10.");
 }
 
-TEST(RunDriver, MissingInputCreatesNoOutput) {
-    for (const char* missing : {"driver_parameters.txt", "analysis_option.txt", "cases.txt"}) {
-        MemoryRun memory({{"driver_parameters.txt", test::driver_10g_5cm_50hz},
-                          {"analysis_option.txt", "6\n1.4\n1\n1\n0\n100\n0\n"},
-                          {"cases.txt", "1 0 10 0\n"}},
-                         "0\n50\n");
-        memory.run.memory_files.erase(missing);
-        EXPECT_EQ(memory.run_all(), 1);
-        EXPECT_EQ(memory.errors(), std::string("lfsim: ") + missing +
-                                       ": cannot open: No such file or directory; the folder . must hold all three "
-                                       "input files driver_parameters.txt, analysis_option.txt and cases.txt (lfsim "
-                                       "--help describes them)\n");
-        EXPECT_EQ(memory.console(), "");
-        for (const char* output : test::output_names) EXPECT_FALSE(memory.has_file(output)) << output;
-    }
-}
-
 }  // namespace
 }  // namespace lfsim

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/simulate.hpp"
 #include "memory_run.hpp"
-#include "simulation/recursion.hpp"
+#include "numeric_support.hpp"
 #include "simulation/step_product.hpp"
 
 namespace lfsim {
@@ -29,7 +30,8 @@ std::vector<double> fields_of(const std::string& line) {
 // for the given signal option and console answers.
 struct SimulationRun {
     MemoryRun memory;
-    ModelState s;
+    Model m;
+    ModelData s;
 
     SimulationRun(const std::string& analysis, const std::string& cases, int choice, const std::string& answers = "")
         : memory({{"driver_parameters.txt", test::driver_10g_5cm_50hz},
@@ -37,22 +39,19 @@ struct SimulationRun {
                   {"cases.txt", cases}},
                  answers) {
         memory.open_files();
-        s.choice = choice;
-        Status st = test::prepare_first_case(s, memory.run);
+        m.choice = choice;
+        Status st = test::prepare_first_case(m, s, memory.run);
         EXPECT_TRUE(st.ok()) << failure_text(st);
     }
     // One simulation of n_rows + 1 steps.
     void simulate(int n_rows) {
-        s.n_rows = n_rows;
-        Status st = recursion(s, memory.run);
+        m.n_rows = n_rows;
+        TimeSeries series;
+        Status st = lfsim::simulate(m, s, memory.run, series, {});
         EXPECT_TRUE(st.ok()) << failure_text(st);
     }
-    // The time series as the last simulation left it (a sequence simulation may still hold it
-    // in memory until the run closes its files).
-    std::string series() {
-        EXPECT_TRUE(write_unwritten_time_series(memory.run).ok());
-        return memory.file(time_series_file);
-    }
+    // The time series as the last simulation left it.
+    std::string series() { return memory.file(time_series_file); }
     std::string history(TextSink RunFiles::*file) { return text_of(memory.run.*file); }
 };
 
@@ -64,7 +63,7 @@ TEST(Recursion, FirstStepsOfOneMassFollowTheCentralDifferenceScheme) {
     r.simulate(steps - 1);
 
     // (2M + dC) x[k+1] = 2 (2M - d^2 K) x[k] - (2M - dC) x[k-1] + 2 d^2 f[k], from rest.
-    const double d = 1 / 100.0 / 16, M = 0.01, C = r.s.C[0], K = r.s.KS[0] + r.s.Ku, b = 1000, F = 100;
+    const double d = 1 / 100.0 / 16, M = 0.01, C = r.m.C[0], K = r.m.KS[0] + r.m.Ku, b = 1000, F = 100;
     std::vector<double> x(steps + 1, 0.0), f(steps), v(steps);
     for (int k = 0; k < steps; ++k) {
         f[k] = b * std::sin(6.283184 * F * (k * d));
@@ -105,7 +104,7 @@ TEST(Recursion, SecondSimulationContinuesFromTheFirst) {
     r.simulate(9);
     const double xc = r.s.xc[0], xp = r.s.xp[0];
     ASSERT_NE(xc, xp);
-    r.s.seqsw = 1;  // as in a sequence: no history, the state is not reset
+    r.m.seqsw = 1;  // as in a sequence: no history, the state is not reset
     r.simulate(3);
     std::vector<std::string> series = lines_of(r.series());
     char first[64];
@@ -124,34 +123,34 @@ TEST(Recursion, VectorSumOptionFollowsTheSubChamberCount) {
             if (log_of_step.find("vc[" + std::to_string(j) + "]=") != std::string::npos) masses += std::to_string(j);
         return masses;
     };
-    auto expected_sum = [](const ModelState& s, int first_duct) {
-        double sum = s.vc[0] * s.R[0];
-        for (int j = first_duct; j < s.ND; ++j) sum = sum + s.vc[j] * s.R[j];
+    auto expected_sum = [](const SimulationRun& r, int first_duct) {
+        double sum = r.s.vc[0] * r.m.R[0];
+        for (int j = first_duct; j < r.m.ND; ++j) sum = sum + r.s.vc[j] * r.m.R[j];
         return sum;
     };
 
     SimulationRun alone(options, two_chambers, 0, "100\n");
     size_t start = text_of(alone.memory.run.debuglog).size();
     alone.simulate(40);
-    EXPECT_EQ(alone.s.vvso, 2);
+    EXPECT_EQ(alone.m.vvso, 2);
     std::string log = text_of(alone.memory.run.debuglog).substr(start);
     EXPECT_EQ(summed_masses(log), "34");
     EXPECT_NE(alone.s.vc[1], 0);
-    EXPECT_EQ(alone.s.sumv, expected_sum(alone.s, 3));
+    EXPECT_EQ(alone.s.sumv, expected_sum(alone, 3));
 
     SimulationRun after_closed_box(options, "1 0 10 1\n" + two_chambers, 0, "100\n");
     after_closed_box.simulate(2);
-    EXPECT_EQ(after_closed_box.s.vvso, 0);
-    after_closed_box.s.choice = 3;
-    Status st = test::prepare_next_case(after_closed_box.s, after_closed_box.memory.run, 2);
+    EXPECT_EQ(after_closed_box.m.vvso, 0);
+    after_closed_box.m.choice = 3;
+    Status st = test::prepare_next_case(after_closed_box.m, after_closed_box.s, after_closed_box.memory.run, 2);
     ASSERT_TRUE(st.ok()) << failure_text(st);
     start = text_of(after_closed_box.memory.run.debuglog).size();
     after_closed_box.simulate(40);
-    EXPECT_EQ(after_closed_box.s.vvso, 0);
+    EXPECT_EQ(after_closed_box.m.vvso, 0);
     log = text_of(after_closed_box.memory.run.debuglog).substr(start);
     EXPECT_EQ(summed_masses(log), "1234");
-    EXPECT_EQ(after_closed_box.s.sumv, expected_sum(after_closed_box.s, 1));
-    EXPECT_NE(after_closed_box.s.sumv, expected_sum(after_closed_box.s, 3));
+    EXPECT_EQ(after_closed_box.s.sumv, expected_sum(after_closed_box, 1));
+    EXPECT_NE(after_closed_box.s.sumv, expected_sum(after_closed_box, 3));
 }
 
 TEST(Recursion, VerboseLogListsEveryStep) {
@@ -252,7 +251,7 @@ TEST(TimeSeries, HeadHoldsTheStepCountAndTheRoundedStep) {
     const Case cases[] = {{10, 0, "0\n0.000010\n"}, {10, 7, "7\n0.000010\n"}, {4, 3, "3\n0.000625\n"}};
     for (const Case& c : cases) {
         SimulationRun r(std::to_string(c.bit) + "\n1.4\n1\n1\n0\n100\n0\n", "1 0 10 0", 0, "100\n");
-        EXPECT_EQ(r.s.n_rows, 100 << c.bit);
+        EXPECT_EQ(r.m.n_rows, 100 << c.bit);
         r.simulate(c.n_rows);
         std::string series = r.series();
         EXPECT_EQ(series.substr(0, std::string(c.head).size()), c.head);
@@ -262,20 +261,15 @@ TEST(TimeSeries, HeadHoldsTheStepCountAndTheRoundedStep) {
     }
 }
 
-uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+using test::same_bits;
 
 TEST(StepProduct, SkippingExactZerosGivesTheStraightforwardSumBitForBit) {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     const double tiny = std::numeric_limits<double>::denorm_min();
     const double q_values[] = {0.0, -0.0, 0.0, 1.5, -2.25, 1e-300, -1e300, tiny, 0.0, -0.0, 3.0, -3.0};
     const double x_values[] = {0.0, -0.0, 1e-3, -1e-3, 2.5, -7.0, 1e-310, -tiny, 1e300, inf, -inf, nan};
-    unsigned long long seed = 0x9e3779b97f4a7c15ULL;
-    auto pick = [&seed](int size) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return static_cast<int>(seed % static_cast<unsigned long long>(size));
-    };
+    test::Noise noise(0x9e3779b97f4a7c15ULL);
+    auto pick = [&noise](int size) { return noise.below(size); };
     for (int trial = 0; trial < 20000; ++trial) {
         std::array<double, max_masses> q{};
         MassVector xc{};
@@ -289,14 +283,14 @@ TEST(StepProduct, SkippingExactZerosGivesTheStraightforwardSumBitForBit) {
         double straightforward = 0;
         for (int j = 0; j < ND; ++j) straightforward = straightforward + q[j] * xc[j];
         double skipping = row_times_state(q, xc, ND);
-        ASSERT_EQ(bits(skipping), bits(straightforward)) << "trial " << trial;
+        ASSERT_TRUE(same_bits(skipping, straightforward)) << "trial " << trial;
     }
     // The cases the reasoning rests on.
     std::array<double, max_masses> q{};
     MassVector xc{};
     q[0] = -0.0, xc[0] = 5;     // -0 term alone: the sum stays +0
     q[1] = 0.0, xc[1] = -5;     // another -0 term
-    EXPECT_EQ(bits(row_times_state(q, xc, 2)), bits(0.0));
+    EXPECT_TRUE(same_bits(row_times_state(q, xc, 2), 0.0));
     xc[1] = inf;                // 0 * inf is nan and must reach the sum
     EXPECT_TRUE(std::isnan(row_times_state(q, xc, 2)));
     xc[1] = nan;

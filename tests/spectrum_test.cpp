@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/band_case.hpp"
+#include "app/frequency_sequence.hpp"
+#include "e2e_support.hpp"
 #include "memory_run.hpp"
-#include "simulation/recursion.hpp"
 #include "spectrum/band_spectrum.hpp"
 #include "spectrum/fourier.hpp"
-#include "spectrum/frequency_sequence.hpp"
 
 namespace lfsim {
 namespace {
@@ -35,13 +36,14 @@ std::string series_text(const std::vector<double>& samples, const char* delta) {
 
 struct SpectrumOf {
     MemoryRun memory;
-    ModelState s;
+    Model m;
+    ModelData s;
     Status status;
 
     SpectrumOf(const std::vector<double>& samples, const char* delta) {
         memory.open_files();
         SeriesInput in(TextReader("dftv.txt", series_text(samples, delta)));
-        status = dft(s, memory.run, in);
+        status = dft(m, s, memory.run, in, nullptr);
         EXPECT_TRUE(status.ok()) << failure_text(status);
     }
     std::vector<std::string> rows() const { return lines_of(memory.file("dft_result.csv")); }
@@ -68,7 +70,7 @@ TEST(BandSpectrum, WindowCountsSpansJustShortOfASecondAsOne) {
         {0, 0.001953, 0, 0},
     };
     for (const Case& c : cases) {
-        ModelState s;
+        ModelData s;
         s.ndps = c.ndps;
         s.delta = c.delta;
         set_window(s);
@@ -154,7 +156,8 @@ TEST(BandSpectrum, BinOfZeroPowerPrintsMinusInfinity) {
 // The 10 g, 5 cm, 50 Hz, Qm 4 driver in a closed 10-litre box, run by the driver's steps.
 struct CaseRun {
     MemoryRun memory;
-    ModelState s;
+    Model m;
+    ModelData s;
     Status status;
 
     CaseRun(const std::string& analysis, int choice, const std::string& answers, const std::string& cases = "1 0 10 0")
@@ -163,17 +166,16 @@ struct CaseRun {
                   {"cases.txt", cases}},
                  answers) {
         memory.open_files();
-        s.choice = choice;
-        status = test::prepare_first_case(s, memory.run);
-        if (status.ok()) status = recursion(s, memory.run);
-        if (status.ok()) status = s.seqsw == 1 ? run_sequence(s, memory.run) : run_band_analysis(s, memory.run);
+        m.choice = choice;
+        status = test::prepare_first_case(m, s, memory.run);
+        if (status.ok()) status = m.seqsw == 1 ? run_sequence(m, s, memory.run) : run_band_case(m, s, memory.run);
     }
 };
 
 TEST(BandSpectrum, SweepTo200HzAtRate50SpansTwoSecondsInHalfHertzBins) {
     CaseRun r("10\n1.4\n1\n1\n0\n50\n0\n", 1, "200\n");
     ASSERT_TRUE(r.status.ok()) << failure_text(r.status);
-    EXPECT_EQ(r.memory.file("dftv.txt").substr(0, 16), std::to_string(r.s.n_rows) + "\n0.000005\n");
+    EXPECT_EQ(r.memory.file("dftv.txt").substr(0, 16), std::to_string(r.m.n_rows) + "\n0.000005\n");
     EXPECT_EQ(r.s.t_window, 2);
     EXPECT_EQ(r.s.hf, 800);
     std::vector<std::string> rows = lines_of(r.memory.file("dft_result.csv"));
@@ -212,13 +214,14 @@ TEST(BandSpectrum, SpanTooShortForASpectrumIsReportedWithoutRows) {
         CaseRun r(c.analysis, c.choice, c.answers);
         ASSERT_TRUE(r.status.ok()) << c.what << ": " << failure_text(r.status);
         EXPECT_TRUE(r.memory.run.analysis_failed) << c.what;
-        EXPECT_EQ(r.memory.errors(), c.message) << c.what;
+        // The pipeline also warns of the sampling of so slow a sine; only the error is of interest.
+        EXPECT_EQ(test::without_lines(r.memory.errors(), {test::sampling_warning}), c.message) << c.what;
         EXPECT_EQ(r.memory.file("dft_result.csv"), "frequency[Hz],SPL,phase,Pa,Re,Im\n") << c.what;
         std::string console = r.memory.console();
         EXPECT_EQ(console.find("frequency resolution"), std::string::npos) << c.what;
         EXPECT_EQ(console.find("DFT has been completed."), std::string::npos) << c.what;
         // The history of the simulation is complete all the same.
-        EXPECT_EQ(lines_of(text_of(r.memory.run.displacement)).size(), r.s.n_rows + 2u) << c.what;
+        EXPECT_EQ(lines_of(text_of(r.memory.run.displacement)).size(), r.m.n_rows + 2u) << c.what;
     }
 }
 

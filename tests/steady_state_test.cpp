@@ -11,8 +11,8 @@
 namespace lfsim {
 namespace {
 
-ModelState closed_box() {
-    ModelState s;
+Model closed_box() {
+    Model s;
     s.n = 0;
     s.ND = 1;
     s.M[0] = 0.02;
@@ -24,8 +24,8 @@ ModelState closed_box() {
 }
 
 // Driver and one vented sub-chamber: three masses with chamber couplings, area ratios, damping.
-ModelState one_subchamber() {
-    ModelState s;
+Model one_subchamber() {
+    Model s;
     s.n = 1;
     s.ND = 3;
     double M[] = {0.02, 0.0012, 0.0017}, C[] = {1.0, 0.004, 0.006}, R[] = {1, 0.06, 0.06};
@@ -41,7 +41,7 @@ ModelState one_subchamber() {
 }
 
 TEST(SteadyState, ClosedBoxVelocityFollowsTheDrivenOscillator) {
-    ModelState s = closed_box();
+    Model s = closed_box();
     const double m = s.M[0], c = s.C[0], k = s.K[0][0], b = s.b;
     // At the undamped resonance the force sees no reactance: the velocity is b/c, in phase.
     std::complex<double> at_resonance = steady_velocity_sum(s, std::sqrt(k / m));
@@ -59,12 +59,12 @@ TEST(SteadyState, ClosedBoxVelocityFollowsTheDrivenOscillator) {
 // steady_bin reports, sign and phase included.
 TEST(SteadyState, BinMatchesTheSingleBinSumOfOneSecondOfTheSteadySine) {
     const int N = 10240;
-    for (ModelState model : {closed_box(), one_subchamber()}) {
+    for (const Model& model : {closed_box(), one_subchamber()}) {
         for (int f : {10, 37, 100, 233, 400}) {
-            ModelState s = model;
-            steady_bin(s, f);
+            ModelData s;
+            steady_bin(model, s, f);
             std::complex<double> S = steady_velocity_sum(model, f * two_pi);
-            ModelState a;
+            ModelData a;
             a.ndps = N;
             std::vector<double> wave(N + 1, 0.0);
             for (int k = 0; k < N; ++k) {
@@ -72,7 +72,7 @@ TEST(SteadyState, BinMatchesTheSingleBinSumOfOneSecondOfTheSteadySine) {
                 wave[k] = (S * std::exp(std::complex<double>(0, f * two_pi * tempo))).imag();
             }
             a.delta_dft = two_pi / N;
-            BinSums sums = fourier_sums(sample_weights(a, wave), a.ndps, a.delta_dft, f);
+            BinSums sums = fourier_sums(sample_weights(a.ndps, wave), a.ndps, a.delta_dft, f);
             a.dftr = sums.dftr;
             a.dfti = sums.dfti;
             double magnitude = std::hypot(a.dftr, a.dfti);

@@ -12,12 +12,13 @@ namespace lfsim {
 namespace {
 
 // A sequence case's time base at the given resolution bit, as set_time_base leaves it.
-ModelState sequence_at_bit(RunFiles& run, int bit) {
-    ModelState s;
+Model sequence_at_bit(int bit) {
+    RunFiles run;
+    Model s;
     s.bit = bit;
     s.division = 1 << bit;
     s.choice = 3;
-    EXPECT_TRUE(set_time_base(s, run).ok());
+    EXPECT_TRUE(set_time_base(s, 0, run).ok());
     return s;
 }
 
@@ -31,8 +32,7 @@ void PrintTo(const BitDetuning& b, std::ostream* os) { *os << "bit " << b.bit; }
 class StoredStep : public ::testing::TestWithParam<BitDetuning> {};
 
 TEST_P(StoredStep, DetunesTheSequenceByTheRoundingOfSixDecimals) {
-    RunFiles run;
-    ModelState s = sequence_at_bit(run, GetParam().bit);
+    Model s = sequence_at_bit(GetParam().bit);
     SequenceDetuning d = sequence_detuning(s);
     EXPECT_EQ(d.built_step, 0.1 / (1 << GetParam().bit));
     EXPECT_NEAR(d.detuning, GetParam().detuning, 1e-12);
@@ -56,8 +56,7 @@ void PrintTo(const MeasuredLoss& m, std::ostream* os) { *os << "bit " << m.bit; 
 class SlipLoss : public ::testing::TestWithParam<MeasuredLoss> {};
 
 TEST_P(SlipLoss, ReproducesTheLossesMeasuredOnSimulatedSequences) {
-    RunFiles run;
-    ModelState s = sequence_at_bit(run, GetParam().bit);
+    Model s = sequence_at_bit(GetParam().bit);
     double detuning = sequence_detuning(s).detuning;
     const MeasuredLoss& m = GetParam();
     for (auto [f, measured] : {std::pair{100, m.at_100}, {200, m.at_200}, {400, m.at_400}})
@@ -79,8 +78,7 @@ TEST(SlipLoss, NotchesAtOneWholeCycleAndLosesOneDecibelNearAQuarter) {
 }
 
 TEST(SequenceDetuning, AtBitTenLosesADecibelAbove74HzAndNotchesAt284Hz) {
-    RunFiles run;
-    SequenceDetuning d = sequence_detuning(sequence_at_bit(run, 10));
+    SequenceDetuning d = sequence_detuning(sequence_at_bit(10));
     EXPECT_EQ(d.stored_step, 0.000098);
     EXPECT_NEAR(d.lossy_above, 74.3, 0.05);
     EXPECT_EQ(d.worst_frequency, 284);
@@ -110,14 +108,17 @@ TEST_P(Warnings, SayWhatTheTimeBaseDoesOncePerRun) {
     run.diagnostics.open_in_memory("standard error");
     run.console.open_in_memory("standard output");
     run.console_in = TextReader("console", w.answer);
-    ModelState s;
+    Model s;
     s.bit = w.bit;
     s.division = 1 << w.bit;
     s.choice = w.choice;
-    ASSERT_TRUE(set_time_base(s, run).ok());
-    StepWarnings warnings;
-    warnings.check(s, run);
-    warnings.check(s, run);  // a second case with the same time base says nothing new
+    double answer = 0;
+    if (asks_frequency(s.choice)) {
+        ASSERT_TRUE(ask_frequency(s.choice, run, answer).ok());
+    }
+    ASSERT_TRUE(set_time_base(s, answer, run).ok());
+    warn_about_time_base(s, run);
+    warn_about_time_base(s, run);  // a second case with the same time base says nothing new
     ASSERT_TRUE(run.diagnostics.flush().ok());
     const std::string& err = run.diagnostics.memory();
     int lines = 0;
@@ -176,11 +177,11 @@ TEST(Warnings, DetuningNamesOnlyResolutionBitsThatStepTheCaseStably) {
                            {"cases.txt", std::string("1 0 ") + box.volume + " 0\n"}});
         m.open_files();
         m.run.settings.stored_step = true;
-        ModelState s;
+        Model s;
+        ModelData d;
         s.choice = 3;
-        ASSERT_TRUE(test::prepare_first_case(s, m.run).ok());
-        StepWarnings warnings;
-        warnings.check(s, m.run);
+        // The case pipeline warns about the time base once the model is built.
+        ASSERT_TRUE(test::prepare_first_case(s, d, m.run).ok());
         const std::string err = m.errors();
         ASSERT_NE(err.find("stores the step 1/5120 s as 0.000195 s"), std::string::npos) << err;
         if (*box.advice) {

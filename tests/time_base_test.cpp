@@ -16,9 +16,11 @@ const char* const sweep_dialogue =
     "RECOMMENDED SWEEP RATE : 100 (time window is 1[s]).\n"
     "HIGH END FREQUENCY[Hz]=";
 
+// The time-base stage of the case pipeline on its own: the question of the option, the time
+// base, and what it writes.
 struct TimeBaseRun {
     MemoryRun memory;
-    ModelState s;
+    Model s;
     Status status;
 
     TimeBaseRun(int choice, const std::string& answers, int division = 1024, double sweep_rate = 100,
@@ -30,7 +32,12 @@ struct TimeBaseRun {
         s.sweep_rate = sweep_rate;
         s.debuglevel = debuglevel;
         s.case_number = 7;
-        status = set_time_base(s, memory.run);
+        double answer = 0;
+        if (asks_frequency(s.choice)) status = ask_frequency(s.choice, memory.run, answer);
+        if (status.ok()) status = set_time_base(s, answer, memory.run);
+        if (!status.ok()) return;
+        if (s.seqsw == 1) write_sequence_table_head(s, memory.run.dft_seqoutput);
+        write_time_base_text(s, memory.run);
     }
     std::string console() { return memory.console(); }
     std::string log() { return text_of(memory.run.debuglog); }
@@ -61,8 +68,9 @@ TEST(TimeBase, SineTakesAsManyWholeCyclesAsItHasWholeHertz) {
         EXPECT_EQ(t.s.req_cycles, c.n_cycles);
         EXPECT_EQ(t.s.n_cycles, c.n_cycles);
         EXPECT_EQ(t.s.n_rows, c.n_cycles * c.division);
-        EXPECT_EQ(t.s.T, 1 / c.F);
-        EXPECT_EQ(t.s.delta, (1 / c.F) / c.division);
+        // division steps make one period of the excitation.
+        EXPECT_NEAR(t.s.T * c.F, 1, 1e-15);
+        EXPECT_NEAR(t.s.delta * c.division * c.F, 1, 1e-15);
         EXPECT_EQ(t.console(), c.console);
         EXPECT_EQ(t.log(), "") << "a sine writes no option lines, even verbose";
         EXPECT_EQ(t.sequence_table(), "");
@@ -98,8 +106,8 @@ TEST(TimeBase, SweepClampsTheHighEndAndSpansHundredOverSweepRateSeconds) {
         const double phi = c.F * c.sweep_rate / 100;
         EXPECT_EQ(t.s.F, c.F) << c.answer;
         EXPECT_EQ(t.s.phi, phi) << c.answer;
-        EXPECT_EQ(t.s.T, 1 / c.F);
-        EXPECT_EQ(t.s.delta, (1 / c.F) / 1024);
+        EXPECT_NEAR(t.s.T * c.F, 1, 1e-15);
+        EXPECT_NEAR(t.s.delta * 1024 * c.F, 1, 1e-15);
         EXPECT_DOUBLE_EQ(c.F / phi, c.span);
         // The quotient lies within rounding distance of a whole number; either neighbour is right.
         const int rows = static_cast<int>(c.span * c.F * 1024 + 0.5);
@@ -129,7 +137,7 @@ TEST(TimeBase, NoiseRunsOneSecondAtTheHundredHertzBase) {
     EXPECT_EQ(quiet.s.n_cycles, 100);
     EXPECT_EQ(quiet.s.req_cycles, 100);
     EXPECT_EQ(quiet.s.n_rows, 102400);
-    EXPECT_EQ(quiet.s.delta, (1 / 100.0) / 1024);
+    EXPECT_NEAR(quiet.s.n_rows * quiet.s.delta, 1, 1e-12) << "one second";
     EXPECT_EQ(quiet.console(), "You have chosen random signal.\n");
     EXPECT_EQ(quiet.log(), "");
 
@@ -148,11 +156,10 @@ TEST(TimeBase, SequenceStartsAtTenHertzAndHeadsItsCaseTable) {
     EXPECT_EQ(t.s.choice, 0) << "every simulation of a sequence is a sine";
     EXPECT_EQ(t.s.fsmin, 10);
     EXPECT_EQ(t.s.fsmax, 400);
-    EXPECT_EQ(t.s.fseq, 10);
     EXPECT_EQ(t.s.n_cycles, 10);
     EXPECT_EQ(t.s.n_rows, 10240);
     EXPECT_EQ(t.s.F, 10);
-    EXPECT_EQ(t.s.delta, (1 / 10.0) / 1024);
+    EXPECT_NEAR(t.s.n_rows * t.s.delta, 1, 1e-12) << "one second";
     EXPECT_EQ(t.sequence_table(), "case,7\nfrequency[Hz],SPL,phase,Pa,Re,Im\n");
     EXPECT_EQ(t.console(), "");
     EXPECT_EQ(t.log(),

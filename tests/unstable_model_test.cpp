@@ -84,22 +84,22 @@ TEST(UnstableModel, ASequenceThatDivergesSaysAtWhichFrequency) {
 }
 
 struct BitCase {
-    double period;
+    double F;
     double omega_max;
     int bit;
 };
 
 TEST(SmallestStableBit, HalvesTheStepUntilDeltaTimesOmegaIsBelowTwo) {
     const BitCase cases[] = {
-        {0.1, 10, 0},             // 0.1 * 10 = 1
-        {0.1, 4234, 8},           // 0.1/128 * 4234 = 3.3, 0.1/256 * 4234 = 1.65
-        {1, 2, 1},                // exactly 2 is not stable: the next bit is
-        {1, 2048, -1},            // 1/1024 * 2048 = 2 at the highest bit: none is stable
-        {1, 2047.9, 10},          // just below it, the highest bit is
-        {0.1, 48620, -1},
+        {10, 10, 0},             // 0.1 * 10 = 1
+        {10, 4234, 8},           // 0.1/128 * 4234 = 3.3, 0.1/256 * 4234 = 1.65
+        {1, 2, 1},               // exactly 2 is not stable: the next bit is
+        {1, 2048, -1},           // 1/1024 * 2048 = 2 at the highest bit: none is stable
+        {1, 2047.9, 10},         // just below it, the highest bit is
+        {10, 48620, -1},
     };
     for (const BitCase& c : cases)
-        EXPECT_EQ(smallest_stable_bit(c.period, c.omega_max), c.bit) << c.period << " s, " << c.omega_max << " rad/s";
+        EXPECT_EQ(smallest_stable_bit(c.F, c.omega_max), c.bit) << c.F << " Hz, " << c.omega_max << " rad/s";
 }
 
 }  // namespace

@@ -14,13 +14,12 @@
 #include <memory>
 #include <thread>
 
-#include "app/commands.hpp"
 #include "app/interrupts.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
-#include "io/text_reader.hpp"
 #include "io/nearest_name.hpp"
 #include "io/number_format.hpp"
+#include "io/text_reader.hpp"
 
 namespace lfsim {
 
@@ -125,7 +124,7 @@ int parse_response_option(const std::vector<std::string>& args, size_t& i, Respo
         auto [ptr, ec] = std::from_chars(begin, end, hz);
         if (ec != std::errc() || ptr != end || !std::isfinite(hz) || !(hz > 0)) {
             error = "option '" + name + "' needs a frequency above 0 in Hz, found '" + value + "' (for example " +
-                    name + " " + (name == "--from" ? "10" : "400") + ")";
+                    name + " " + std::to_string(name == "--from" ? lowest_sequence_frequency : top_frequency) + ")";
             return -1;
         }
         (name == "--from" ? range.from_hz : range.to_hz) = hz;
@@ -319,35 +318,7 @@ unsigned usable_cores() {
     return std::thread::hardware_concurrency();
 }
 
-int run_command(const CommandLine& line) {
-    switch (line.command) {
-    case Command::help: return print_help();
-    case Command::version: return print_version();
-    case Command::plot: {
-        InterruptWatch watch;
-        return check_folder(line.directory) ? run_plot_command(line) : 1;
-    }
-    case Command::steady: {
-        InterruptWatch watch;
-        return check_folder(line.directory) ? run_steady_command(line) : 1;
-    }
-    case Command::response: {
-        InterruptWatch watch;
-        return check_folder(line.directory) ? run_response_command(line) : 1;
-    }
-    case Command::convert: {
-        InterruptWatch watch;
-        return check_folder(line.directory) ? run_convert_command(line) : 1;
-    }
-    case Command::driver: {
-        InterruptWatch watch;
-        return run_driver_command(line);
-    }
-    case Command::duct: return run_duct_command(line);
-    case Command::optimise: return run_optimise_command(line);  // its watch clears its progress line
-    case Command::run: break;
-    }
-    if (!check_folder(line.directory)) return 1;
+int run_the_folder(const CommandLine& line) {
     std::unique_ptr<ProgressLine> display = line.quiet ? nullptr : terminal_progress();
     RunFiles run;
     // Before the run starts any thread; ends before the display and the files go.

@@ -1,10 +1,13 @@
-// The command line: with no arguments lfsim runs the working folder exactly as it always has;
-// everything here is added around that run.
+// The command line: with no arguments lfsim runs the working folder, the dialogue on standard
+// input; every option and command is added around that run and changes none of its bytes
+// unless it says so (--stored-step, --signal, --frequency).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "state/model_state.hpp"
 
 namespace lfsim {
 
@@ -12,8 +15,8 @@ enum class Command { run, help, version, plot, steady, response, convert, driver
 
 // The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
 struct ResponseRange {
-    double from_hz = 10;
-    double to_hz = 400;
+    double from_hz = lowest_sequence_frequency;
+    double to_hz = top_frequency;
     int per_octave = 48;
 };
 
@@ -55,10 +58,12 @@ unsigned usable_cores();
 
 // folder taken relative to base, as make -C does.
 std::string join_folder(const std::string& base, const std::string& folder);
-// The folder a command works in must exist; false after saying why not on standard error.
+// Whether the folder a command works in exists and is a folder; if not, says so on standard
+// error. Checked before anything is read or written in it.
 bool check_folder(const std::string& folder);
 
-// Runs what the command line asks for; returns the exit status.
-int run_command(const CommandLine& line);
+// The run in the folder of the command line (no command): the dialogue, then the results;
+// returns the exit status.
+int run_the_folder(const CommandLine& line);
 
 }  // namespace lfsim

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/commands.hpp"
 
 #ifndef LFSIM_VERSION
 #define LFSIM_VERSION "0.0.0"

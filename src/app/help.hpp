@@ -29,6 +29,10 @@ struct HelpDocument {
 const HelpDocument& help_document();
 const char* program_version();
 
+// The --help text on standard output, and the version; each returns the exit status.
+int print_help();
+int print_version();
+
 // The --help text, wrapped to width columns.
 std::string render_help_text(const HelpDocument& doc, int width = 79);
 // The same content as a roff manual page in section 1.

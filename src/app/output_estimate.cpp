@@ -10,17 +10,15 @@
 #include <functional>
 #include <numbers>
 
+#include "app/case_pipeline.hpp"
 #include "app/run.hpp"
-#include "input/case_record.hpp"
 #include "input/time_base.hpp"
+#include "model/harmonic_response.hpp"
 #include "model/mass_vectors.hpp"
 #include "model/natural_frequencies.hpp"
 #include "model/step_matrices.hpp"
-#include "model/step_stability.hpp"
 #include "simulation/history_files.hpp"
-#include "simulation/recursion.hpp"
 #include "spectrum/fourier.hpp"
-#include "steady/steady_state.hpp"
 
 namespace lfsim {
 
@@ -30,7 +28,7 @@ constexpr double gib = 1024.0 * 1024 * 1024;
 // Spectrum tables: a level such as "-12.345678", a phase, a power, two sums of either sign.
 constexpr double spectrum_number = 9;
 constexpr double spectrum_head = 33;  // "frequency[Hz],SPL,phase,Pa,Re,Im\n"
-constexpr int sequence_rows = 391;  // 10..400 Hz
+constexpr int sequence_rows = top_frequency - lowest_sequence_frequency + 1;
 
 double text_length(double v) {
     std::string t;
@@ -82,10 +80,10 @@ struct VectorSum {
 };
 
 // Amplitudes at omega of what a history row shows, in the order x, v, x_n, v_n of every mass,
-// then sum_x and sum_v (mm and m/s, as written).
-std::vector<double> swing_at(const ModelState& s, int vv, double omega) {
+// then sum_x and sum_v (mm and m/s, the units of the history files).
+std::vector<double> swing_at(const Model& s, int vv, double omega) {
     const int nd = s.ND;
-    std::vector<std::complex<double>> X = steady_displacements(s, omega);
+    Eigen::VectorXcd X = harmonic_response(nd, s.K, s.M, s.C, omega, s.b).X;
     std::vector<double> a(4 * nd + 2);
     std::complex<double> sumx = 0, sumv = 0;
     for (int i = 0; i < nd; ++i) {
@@ -106,7 +104,7 @@ std::vector<double> swing_at(const ModelState& s, int vv, double omega) {
 }
 
 // Mean text length of every quantity of swing_at over the simulation of the case.
-std::vector<double> column_lengths(const ModelState& s, int vv) {
+std::vector<double> column_lengths(const Model& s, int vv) {
     const size_t columns = 4 * static_cast<size_t>(s.ND) + 2;
     std::vector<double> length(columns, 0);
     const double span = s.n_rows * s.delta;
@@ -148,27 +146,27 @@ std::vector<double> column_lengths(const ModelState& s, int vv) {
 
 // The verbose log of one simulation step: "\nSUMV\tt=%f\n", "vc[%d]=%f\tR[%d]=%f\n" for every
 // mass summed after the driver, "sumv=%f\n"; the time is counted apart.
-double verbose_step_bytes(const ModelState& s, int vv, const std::vector<double>& length) {
+double verbose_step_bytes(const Model& s, int vv, const std::vector<double>& length) {
     const int nd = s.ND;
     double bytes = 1 + 7 + 1 + 5 + length[4 * nd + 1] + 1;
     for (int j = vv + 1; j < nd; ++j) bytes += 11 + 2 * digits(j) + length[nd + j] + text_length(s.R[j]);
     return bytes;
 }
 
-// The log sections of a case other than the step lines: what build_vectors and build_matrices
-// write, as they write it.
-double case_log_bytes(const ModelState& s) {
-    RunFiles scratch;
-    scratch.in_memory = true;
-    for (TextSink* sink : {&scratch.console, &scratch.diagnostics, &scratch.debuglog}) sink->open_in_memory("scratch");
-    ModelState copy = s;
-    if (build_vectors(copy, scratch).ok()) build_matrices(copy, scratch);
-    (void)scratch.debuglog.flush();
+// The log sections of a case other than the step lines: what the writers of the vectors and the
+// matrices write for it, as they write it.
+double case_log_bytes(const Model& s) {
+    TextSink log, console;
+    log.open_in_memory("debuglog.txt");
+    console.open_in_memory("console");
+    write_vector_log(s, log, console);
+    write_matrix_text(s, console, log);
+    (void)log.flush();
     // The case section of the record and the lines of the time base: a few hundred bytes.
-    return static_cast<double>(scratch.debuglog.memory().size()) + 256 + 16.0 * s.ND;
+    return static_cast<double>(log.memory().size()) + 256 + 16.0 * s.ND;
 }
 
-void add_band_case(const ModelState& s, VectorSum& sum, OutputEstimate& e, double& series) {
+void add_band_case(const Model& s, VectorSum& sum, OutputEstimate& e, double& series) {
     const int nd = s.ND;
     const int vv = sum.after(s.n);
     const double rows = s.n_rows + 1.0;
@@ -203,7 +201,7 @@ void add_band_case(const ModelState& s, VectorSum& sum, OutputEstimate& e, doubl
     series = std::max(series, digits(s.n_rows) + text_length(s.delta) + 2 + rows * (length[4 * nd + 1] + 1));
 
     // The band spectrum: a row per bin of the window the stored step gives.
-    ModelState window;
+    ModelData window;
     window.ndps = s.n_rows;
     window.delta = read_back_fixed6(s.delta);
     set_window(window);
@@ -211,15 +209,15 @@ void add_band_case(const ModelState& s, VectorSum& sum, OutputEstimate& e, doubl
     const int last_bin = band_last_bin(window.ndps, window.delta);
     if (last_bin >= 0)
         spectrum += time_column_bytes(last_bin, 1.0 / window.t_window) + (last_bin + 1.0) * (5 * spectrum_number + 6);
-    e.add("dft_result.csv", spectrum);
+    e.add(band_spectrum_file, spectrum);
 
     e.add("case_out.csv", 5 + digits(s.case_number));
     e.add("debuglog.txt", case_log_bytes(s));
     if (s.debuglevel == 2) e.add("debuglog.txt", time + rows * verbose_step_bytes(s, vv, length));
 }
 
-void add_sequence_case(const ModelState& case_state, VectorSum& sum, OutputEstimate& e, double& series) {
-    ModelState s = case_state;
+void add_sequence_case(const Model& case_state, VectorSum& sum, OutputEstimate& e, double& series) {
+    Model s = case_state;
     const int vv = sum.after(s.n);
     const double rows = s.n_rows + 1.0;
     // Frequencies 10..99 Hz take nine characters, 100..400 Hz ten.
@@ -296,11 +294,10 @@ void OutputEstimate::add(const std::string& name, double bytes) {
     files.push_back({name, bytes});
 }
 
-OutputEstimate estimate_outputs(const ModelState& first, const RunFiles& run) {
+OutputEstimate estimate_outputs(const Model& first, const RunFiles& run) {
     OutputEstimate e;
-    for (const char* name : {"x_vectors.csv", "normalized_x_vectors.csv", "v_vectors.csv", "normalized_v_vectors.csv",
-                             "dft_parameters.txt", "debuglog.txt", "dft_case_results.csv", "case_out.csv", "dftv.txt"})
-        e.add(name, 0);
+    for (const RunOutput& out : run_outputs) e.add(out.name, 0);
+    e.add(time_series_file, 0);
     // The parameter sections of the log.
     e.add("debuglog.txt", 400);
     e.add("case_out.csv", case_table_head_bytes());
@@ -312,24 +309,21 @@ OutputEstimate estimate_outputs(const ModelState& first, const RunFiles& run) {
     // The later records as the run will read them, each a sequence; a record that cannot be
     // read ends the run, and the estimate, there.
     if (first.endmark != 0) {
+        // A reader of its own over the case file, and the readers' warnings kept aside: the run
+        // will read and tell all of it itself.
         RunFiles scratch;
         scratch.in_memory = true;
         scratch.cases = run.cases;
-        for (TextSink* sink : {&scratch.console, &scratch.diagnostics, &scratch.debuglog, &scratch.case_out,
-                               &scratch.dft_seqoutput})
-            sink->open_in_memory("scratch");
-        ModelState s = first;
+        scratch.diagnostics.open_in_memory("scratch");
+        Model s = first;
         for (int record = 2;; ++record) {
             bool read = false;
-            if (!read_case(s, scratch, record, read).ok() || !read) break;
-            s.choice = 3;
-            if (!set_time_base(s, scratch).ok() || !build_vectors(s, scratch).ok()) break;
-            build_matrices(s, scratch);
+            if (!build_case_model(s, scratch, record, read).ok() || !read) break;
             add_sequence_case(s, sum, e, series);
             if (s.endmark == 0) break;
         }
     }
-    e.add("dftv.txt", series);
+    e.add(time_series_file, series);
     return e;
 }
 
@@ -406,43 +400,38 @@ std::optional<double> file_size_limit(const RunFiles& run) {
 
 // The first case at another frequency or resolution bit, its time base set as set_time_base
 // sets it.
-ModelState with_time_base(const ModelState& s, double F, int bit, double sweep_rate) {
-    ModelState t = s;
+Model with_time_base(const Model& s, double F, int bit, double sweep_rate) {
+    Model t = s;
     t.bit = bit;
     t.division = static_cast<int>(std::pow(2.0, bit));
     t.sweep_rate = sweep_rate;
-    if (t.seqsw == 1) {
-        t.n_rows = t.n_cycles * t.division;
-        t.delta = t.T / t.division;
-    } else if (t.choice == 0) {
+    if (t.seqsw == 0 && t.choice == 0) {
         t.F = F;
         t.req_cycles = static_cast<int>(F);
         t.n_cycles = t.req_cycles;
-        t.n_rows = t.n_cycles * t.division;
         t.T = 1 / t.F;
-        t.delta = t.T / t.division;
-    } else if (t.choice == 1) {
+    }
+    t.delta = time_step(t.F, t.division);
+    if (t.seqsw == 0 && t.choice == 1) {
         t.phi = t.F * t.sweep_rate / 100;
-        t.delta = t.T / t.division;
         t.n_rows = static_cast<int>((t.F / t.phi) / t.delta);
     } else {
         t.n_rows = t.n_cycles * t.division;
-        t.delta = t.T / t.division;
     }
     return t;
 }
 
 // A time base the run analyses as simulated and steps stably.
-bool workable(const ModelState& t, double omega_max) {
+bool workable(const Model& t, double omega_max) {
     if (t.n_rows < 0 || !analysed_as_simulated(t.n_rows, t.delta)) return false;
     return !(omega_max > 0) || t.delta * omega_max < 2;
 }
 
 // Settings of the first case with which the run fits, said as advice ("" when none is found).
-std::string fitting_settings(const ModelState& first, const RunFiles& run,
+std::string fitting_settings(const Model& first, const RunFiles& run,
                              const std::function<bool(const OutputEstimate&)>& fits) {
     const double omega_max = highest_angular_frequency(first);
-    auto fits_with = [&](const ModelState& t) { return workable(t, omega_max) && fits(estimate_outputs(t, run)); };
+    auto fits_with = [&](const Model& t) { return workable(t, omega_max) && fits(estimate_outputs(t, run)); };
     std::vector<std::string> advice;
     if (first.seqsw == 0 && first.choice == 0 && first.F >= 2) {
         // The size falls with the frequency: the highest whole frequency that fits and works.
@@ -478,7 +467,7 @@ std::string fitting_settings(const ModelState& first, const RunFiles& run,
             break;
         }
     if (first.debuglevel == 2) {
-        ModelState t = first;
+        Model t = first;
         t.debuglevel = 1;
         if (fits(estimate_outputs(t, run)))
             advice.push_back("debug level 1 (value 7 of analysis_option.txt), which leaves the step lines out of "
@@ -496,7 +485,7 @@ Status shortage_failure(const std::string& subject, const std::string& what, con
 
 }  // namespace
 
-Status check_output_space(const ModelState& first, RunFiles& run) {
+Status check_output_space(const Model& first, RunFiles& run) {
     const OutputEstimate e = estimate_outputs(first, run);
     const std::vector<Place> places = places_of(e, run);
     for (const Place& p : places) {

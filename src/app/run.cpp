@@ -2,29 +2,20 @@
 
 #include <unistd.h>
 
+#include "app/band_case.hpp"
+#include "app/case_pipeline.hpp"
+#include "app/frequency_sequence.hpp"
 #include "app/output_estimate.hpp"
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
-#include "model/step_matrices.hpp"
-#include "model/step_stability.hpp"
-#include "simulation/divergence.hpp"
-#include "simulation/recursion.hpp"
-#include "spectrum/band_spectrum.hpp"
-#include "spectrum/band_families.hpp"
-#include "spectrum/frequency_sequence.hpp"
-#include "spectrum/step_warnings.hpp"
 
 namespace lfsim {
 
 void write_case_table_head(TextSink& case_out) {
     case_out.write("FREQUENCY,");
-    for (int f = 10; f < 400; ++f) case_out.put("%d,", {f});
-    case_out.write("400\n");
+    for (int f = lowest_sequence_frequency; f < top_frequency; ++f) case_out.put("%d,", f);
+    case_out.put("%d\n", top_frequency);
 }
 
-Status ask_signal_option(ModelState& s, RunFiles& run) {
+Status ask_signal_option(Model& s, RunFiles& run) {
     run.console.write("CHOOSE SIGNAL INPUT OPTION\n\n");
     run.console.write("\t0:SINE WAVE\n\t1:LINEAR SWEEP\n\t2:RANDOM NOISE\n\t3:SEQUENCE OF SINE WAVES WITH DIFFERENT FREQUENCIES\n");
     run.console.write("Your choice =\t");
@@ -40,36 +31,18 @@ Status ask_signal_option(ModelState& s, RunFiles& run) {
 
 namespace {
 
-struct OutputFile {
-    TextSink RunFiles::*sink;
-    const char* name;
-};
-
-// The run files in the order they are opened; closing goes in the order below.
-constexpr OutputFile outputs[] = {
-    {&RunFiles::displacement, "x_vectors.csv"},     {&RunFiles::displacement_n, "normalized_x_vectors.csv"},
-    {&RunFiles::velocity, "v_vectors.csv"},         {&RunFiles::velocity_n, "normalized_v_vectors.csv"},
-    {&RunFiles::dft_params, "dft_parameters.txt"},  {&RunFiles::debuglog, "debuglog.txt"},
-    {&RunFiles::dft_seqoutput, "dft_case_results.csv"}, {&RunFiles::case_out, "case_out.csv"},
-};
-constexpr TextSink RunFiles::*close_order[] = {
-    &RunFiles::displacement, &RunFiles::displacement_n, &RunFiles::velocity,  &RunFiles::velocity_n,
-    &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
-};
-
 // Closes the run files; the first failure to write one of them is returned.
 Status close_files(RunFiles& run) {
-    run.time_series.band_families.reset();
     run.history_blocks.finish();
-    Status first = write_unwritten_time_series(run);
-    for (auto sink : close_order) {
+    Status first;
+    for (auto sink : run_close_order) {
         Status s = run.close_output(run.*sink);
         if (first.ok() && !s.ok()) first = s;
     }
     return first;
 }
 
-constexpr const char* input_names[] = {"driver_parameters.txt", "analysis_option.txt", "cases.txt"};
+constexpr const char* input_names[] = {driver_file, analysis_file, cases_file};
 
 // A missing input most often means lfsim runs in another folder than the user thinks: say
 // which folder it looked in and what that folder must hold.
@@ -97,47 +70,40 @@ Status open_inputs(RunFiles& run) {
     return {};
 }
 
-Status run_cases(ModelState& state, RunFiles& run) {
+Status run_cases(Model& model, ModelData& data, RunFiles& run) {
     write_case_table_head(run.case_out);
-    LFSIM_TRY(read_parameters(state, run));
-    LFSIM_TRY(ask_signal_option(state, run));
+    LFSIM_TRY(prepare_parameters(model, run));
+    LFSIM_TRY(ask_signal_option(model, run));
 
-    StepWarnings warnings;
     // One pass per case record; every case after the first runs as a stepped-sine sequence.
     for (int record = 1;; ++record) {
         bool record_read = false;
-        LFSIM_TRY(read_case(state, run, record, record_read));
+        LFSIM_TRY(prepare_case(model, data, run, record, record_read));  // record, time base, vectors, matrices, checks
         if (!record_read) break;
-        LFSIM_TRY(set_time_base(state, run));
-        LFSIM_TRY(build_vectors(state, run));
-        build_matrices(state, run);
-        warnings.check(state, run);
-        LFSIM_TRY(check_before_stepping(state, run));
         // Once the first case's time base is known, and before any simulation writes a row.
-        if (record == 1) LFSIM_TRY(check_output_space(state, run));
-        LFSIM_TRY(recursion(state, run));
-        warn_once_if_not_finite(state, run);
-        if (state.seqsw == 1) LFSIM_TRY(run_sequence(state, run));
-        else LFSIM_TRY(run_band_analysis(state, run));
+        if (record == 1) LFSIM_TRY(check_output_space(model, run));
+        if (model.seqsw == 1) LFSIM_TRY(run_sequence(model, data, run));
+        else LFSIM_TRY(run_band_case(model, data, run));
         ++run.cases_completed;
-        if (state.endmark == 0) break;
-        state.choice = 3;
+        if (model.endmark == 0) break;
+        model.choice = 3;
     }
     return {};
 }
 
 int run_in_folder(RunFiles& run) {
-    ModelState state;
-    return run_in_folder(run, state);
+    Model model;
+    ModelData data;
+    return run_in_folder(run, model, data);
 }
 
 // The files of a run replace those of the previous run only when they hold its results: when
 // the run ended, or when a case failed after earlier cases completed (those keep their rows).
 // A refused answer, a missing input, a first case that cannot run, or a result file that could
 // not be written leaves every file of the previous run as it was.
-int run_in_folder(RunFiles& run, ModelState& state) {
+int run_in_folder(RunFiles& run, Model& model, ModelData& data) {
     Status opened = open_inputs(run);
-    for (const OutputFile& out : outputs) {
+    for (const RunOutput& out : run_outputs) {
         if (!opened.ok()) break;
         opened = run.open_output(run.*out.sink, out.name);
     }
@@ -148,7 +114,7 @@ int run_in_folder(RunFiles& run, ModelState& state) {
         return 1;
     }
 
-    Status result = run_cases(state, run);
+    Status result = run_cases(model, data, run);
     Status closed = close_files(run);
     Status console = run.console.flush();
     Status placed;

@@ -1,9 +1,10 @@
+// The run driver: the files of a run, the signal menu, and the case loop.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
@@ -13,16 +14,16 @@ Status open_inputs(RunFiles& run);
 // The head row of the case table: FREQUENCY and the 391 sequence frequencies.
 void write_case_table_head(TextSink& case_out);
 // The signal menu and its answer: sets choice (0..3) or says what is wrong with the answer.
-Status ask_signal_option(ModelState& s, RunFiles& run);
+Status ask_signal_option(Model& model, RunFiles& run);
 
 // The case loop over an opened run: parameters, menu, then every case record in turn.
-Status run_cases(ModelState& state, RunFiles& run);
+Status run_cases(Model& model, ModelData& data, RunFiles& run);
 
 // Opens the run's files (inputs first, so a missing input creates no output), runs the cases,
 // closes everything and reports; returns the exit status.
 int run_in_folder(RunFiles& run);
-// The same on a given model state, which is left as the last case left it.
-int run_in_folder(RunFiles& run, ModelState& state);
+// The same on a given model and data, which are left as the last case left them.
+int run_in_folder(RunFiles& run, Model& model, ModelData& data);
 
 // Sets up a run on real files in folder with the given console streams.
 void attach_console(RunFiles& run, std::FILE* in, int out_fd, int err_fd);

@@ -12,14 +12,14 @@ namespace {
 // The duct damping of the folder's analysis_option.txt, or 0 without one.
 Status default_damping(RunFiles& run, double& damping) {
     damping = 0;
-    const std::string name = "analysis_option.txt";
+    const std::string name = analysis_file;
     struct stat st {};
     if (!run.in_memory && ::stat(run.path_of(name).c_str(), &st) != 0) return {};
     if (run.in_memory && !run.memory_files.count(name)) return {};
     std::string text;
     LFSIM_TRY(run.read_input(name, text));
     run.analysis = TextReader(name, std::move(text));
-    ModelState s;
+    Model s;
     LFSIM_TRY(read_analysis_options(s, run));
     damping = s.cd;
     if (damping < 0)

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_files.hpp"
 #include "design/design_file.hpp"
 #include "design/network_model.hpp"
+#include "run/run_files.hpp"
 
 namespace lfsim {
 

@@ -41,7 +41,7 @@ Status drive_entries(const std::string& text, const std::string& name, std::vect
     return {};
 }
 
-std::string case_design_text(const ModelState& s, int record, const std::vector<DriveEntry>& drive,
+std::string case_design_text(const Model& s, int record, const std::vector<DriveEntry>& drive,
                              bool have_drive_file) {
     const int n = s.n;
     std::string out = "# Record " + std::to_string(record) + " of cases.txt (case " + std::to_string(s.case_number) +

@@ -24,7 +24,7 @@ Status drive_entries(const std::string& text, const std::string& name, std::vect
 // s after read_parameters and read_case: the record's raw volumes, areas and lengths, the
 // driver's four values and the normalised options. Every number is written in its shortest
 // exact form, so that the design reads back to the same doubles.
-std::string case_design_text(const ModelState& s, int record, const std::vector<DriveEntry>& drive,
+std::string case_design_text(const Model& s, int record, const std::vector<DriveEntry>& drive,
                              bool have_drive_file);
 
 }  // namespace lfsim

@@ -102,8 +102,8 @@ NetworkModel network_model(const Design& design) {
     return net;
 }
 
-ModelState network_state(const NetworkModel& net) {
-    ModelState s;
+Model network_state(const NetworkModel& net) {
+    Model s;
     const ResponseModel& m = net.response;
     s.ND = m.ND;
     s.K = m.K;

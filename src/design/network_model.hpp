@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "design/design_file.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
@@ -33,6 +33,6 @@ NetworkModel network_model(const Design& design);
 // The model as the model state the steady stages read: ND, K, M, C, R, b (with vvso 0, so that
 // R alone chooses the masses of the velocity sum) and the time base of a sequence at the
 // design's resolution bit.
-ModelState network_state(const NetworkModel& model);
+Model network_state(const NetworkModel& model);
 
 }  // namespace lfsim

@@ -1,23 +1,19 @@
 #include "helpers/case_design.hpp"
 
+#include "app/case_pipeline.hpp"
+#include "app/solver_run.hpp"
 #include "input/case_record.hpp"
 #include "input/parameters.hpp"
 #include "io/number_format.hpp"
-#include "steady/case_model.hpp"
 
 namespace lfsim {
 
 namespace {
 
-// A run whose console text, log and case tables stay in memory, where nothing reads them; its
-// messages go to standard error.
-void quiet_run(RunFiles& run) {
-    frequency_domain_run(run, ".");
-    run.case_out.open_in_memory("case_out.csv");
-    run.dft_seqoutput.open_in_memory("dft_case_results.csv");
-}
+// A run of a solver: no console text, log or case tables; its messages go to standard error.
+void quiet_run(RunFiles& run) { frequency_domain_run(run, "."); }
 
-CaseRecord record_of(const ModelState& s) {
+CaseRecord record_of(const Model& s) {
     CaseRecord c;
     c.label = s.case_number;
     c.n = s.n;
@@ -46,12 +42,11 @@ std::string CaseRecord::value_names() const {
     return "V0..V" + std::to_string(n) + ", A1..A" + last + ", L1..L" + last;
 }
 
-Status read_case_records(RunFiles& run, ModelState& parameters, std::vector<CaseRecord>& records) {
-    run.case_out.open_in_memory("case_out.csv");
-    run.dft_seqoutput.open_in_memory("dft_case_results.csv");
+Status read_case_records(RunFiles& run, Model& parameters, std::vector<CaseRecord>& records) {
     LFSIM_TRY(read_parameters(parameters, run));
+    // The records as read: the model of each is built when it is needed (case_record_model).
     std::vector<CaseRecord> all;
-    ModelState s = parameters;
+    Model s = parameters;
     for (int record = 1;; ++record) {
         bool record_read = false;
         LFSIM_TRY(read_case(s, run, record, record_read));
@@ -71,13 +66,13 @@ std::string case_record_text(const CaseRecord& c) {
     return t + "\t" + std::to_string(c.endmark) + "\n";
 }
 
-Status case_record_model(const ModelState& parameters, const CaseRecord& c, ResponseModel& model, ModelState* state) {
+Status case_record_model(const Model& parameters, const CaseRecord& c, ResponseModel& model, Model* state) {
     RunFiles run;
     quiet_run(run);
     CaseRecord last = c;
     last.endmark = 0;
     run.cases = TextReader("cases.txt", case_record_text(last));
-    ModelState s = parameters;
+    Model s = parameters;
     bool record_read = false;
     LFSIM_TRY(build_case_model(s, run, 1, record_read));
     if (!record_read) return Status::fail("cases.txt", "the record could not be read back");

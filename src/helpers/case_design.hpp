@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_files.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
@@ -28,7 +28,7 @@ struct CaseRecord {
 
 // The folder's parameters (read_parameters) and every record that the run would run, through
 // the run's readers: their failures are the run's.
-Status read_case_records(RunFiles& run, ModelState& parameters, std::vector<CaseRecord>& records);
+Status read_case_records(RunFiles& run, Model& parameters, std::vector<CaseRecord>& records);
 
 // One record in the layout of cases.txt: label, n, volumes, areas, lengths, end mark, tab
 // separated, each number in its shortest exact text.
@@ -37,7 +37,7 @@ std::string case_record_text(const CaseRecord& c);
 // The model of the record as the run builds it (read_case, the sequence time base,
 // build_vectors, build_matrices) on the folder's parameters, seen as the designer's view.
 // state, when given, receives the model state the stages left.
-Status case_record_model(const ModelState& parameters, const CaseRecord& c, ResponseModel& model,
-                         ModelState* state = nullptr);
+Status case_record_model(const Model& parameters, const CaseRecord& c, ResponseModel& model,
+                         Model* state = nullptr);
 
 }  // namespace lfsim

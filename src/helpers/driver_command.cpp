@@ -1,6 +1,6 @@
 // lfsim driver [DIR]: a driver from its data sheet (or a driver database): the whole
 // Thiele-Small set on standard output, and driver_parameters.txt and drive.toml for DIR.
-#include "app/commands.hpp"
+#include "app/help.hpp"
 #include "helpers/driver_database.hpp"
 #include "helpers/helper_command.hpp"
 #include "helpers/helper_files.hpp"

@@ -4,16 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/commands.hpp"
+#include "app/case_pipeline.hpp"
+#include "app/help.hpp"
+#include "app/solver_run.hpp"
 #include "helpers/duct_tuning.hpp"
 #include "helpers/helper_command.hpp"
 #include "helpers/helper_files.hpp"
 #include "input/drive_file.hpp"
 #include "input/parameters.hpp"
 #include "io/number_format.hpp"
+#include "model/response_model.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
-#include "steady/case_model.hpp"
 
 namespace lfsim {
 
@@ -39,7 +40,7 @@ const char* ends_text(DuctEnds ends) {
 // Cp/Cv of its option file through the run's own reader.
 struct FolderDrive {
     bool have_options = false;
-    ModelState s;
+    Model s;
     Drive drive;
     bool have_drive = false;
 };

@@ -22,4 +22,9 @@ void report_warning(const std::string& what);
 // Writes text to standard output; false (after saying so) when it cannot.
 bool print_out(const std::string& text);
 
+// The helpers' commands; each returns the exit status.
+int run_driver_command(const CommandLine& line);
+int run_duct_command(const CommandLine& line);
+int run_optimise_command(const CommandLine& line);
+
 }  // namespace lfsim

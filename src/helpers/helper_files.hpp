@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_files.hpp"
 #include "io/status.hpp"
+#include "run/run_files.hpp"
 
 namespace lfsim {
 

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <functional>
 
-#include "app/commands.hpp"
+#include "app/case_pipeline.hpp"
+#include "app/help.hpp"
 #include "app/interrupts.hpp"
 #include "app/progress_line.hpp"
 #include "app/run.hpp"
+#include "app/solver_run.hpp"
 #include "design/design_inputs.hpp"
 #include "design/network_model.hpp"
 #include "helpers/design_values.hpp"
@@ -20,7 +22,6 @@
 #include "helpers/optimise_problem.hpp"
 #include "io/number_format.hpp"
 #include "response/response_files.hpp"
-#include "steady/case_model.hpp"
 
 namespace lfsim {
 
@@ -56,7 +57,7 @@ Status write_winner(RunFiles& run, const OptimiseProblem& p, const std::vector<d
         model = network_model(d).response;
         c.design = design_lines(d);
     } else {
-        ModelState s;
+        Model s;
         const CaseRecord winner = p.with(values);
         LFSIM_TRY(case_record_model(p.parameters, winner, model, &s));
         c.label = std::to_string(winner.label);
@@ -150,8 +151,6 @@ int run_optimise_command(const CommandLine& line) {
 
     RunFiles run;
     frequency_domain_run(run, folder);
-    run.case_out.open_in_memory("case_out.csv");
-    run.dft_seqoutput.open_in_memory("dft_case_results.csv");
     std::string text;
     OptimiseSpec spec;
     Status st = read_folder_input(run, optimise_file_name, text,

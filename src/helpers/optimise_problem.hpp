@@ -12,8 +12,8 @@
 #include "helpers/optimise_file.hpp"
 #include "helpers/optimiser.hpp"
 #include "input/drive_file.hpp"
+#include "model/response_model.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
 
 namespace lfsim {
 
@@ -29,7 +29,7 @@ struct ValueSlot {
 
 struct OptimiseProblem {
     // A case of cases.txt, or (when design is there) a design file.
-    ModelState parameters;       // of the folder, after read_parameters
+    Model parameters;       // of the folder, after read_parameters
     CaseRecord record;           // the case as cases.txt gives it
     std::optional<Design> design;  // the design as its file gives it
     std::string design_path;       // as optimise.toml names it

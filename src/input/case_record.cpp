@@ -109,21 +109,9 @@ void warn_ignored_rest(RunFiles& run, int record_index, int label) {
     run.warn(in.name(), what);
 }
 
-void write_case_log(const ModelState& s, TextSink& log) {
-    log.put("Number of subchambers(n) :\n\t%d\n", {s.n});
-    log.put("Number of moving masses(ND) :\n\t%d\n", {s.ND});
-    log.write("Chamber volume (raw values)\n\n");
-    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[litre]\n", {i, s.V[i]});
-    log.write("\nArea of masses(raw values)\n\n");
-    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[cm2]\n", {i, s.A[i]});
-    log.write("\nLength of ducts(raw values)\n\n");
-    for (int i = 1; i <= s.n; ++i) log.put("\t%d :\t%f[mm]\n", {i, s.L[i]});
-    log.write("\n");
-}
-
 }  // namespace
 
-Status read_case(ModelState& s, RunFiles& run, int record_index, bool& record_read) {
+Status read_case(Model& s, RunFiles& run, int record_index, bool& record_read) {
     TextReader& in = run.cases;
     record_read = false;
     // The previous record's end mark is the value read last, so its line is known until the
@@ -152,7 +140,6 @@ Status read_case(ModelState& s, RunFiles& run, int record_index, bool& record_re
 
     record_read = true;
     s.case_number = rec.label;
-    run.case_out.put("case%d,", {s.case_number});
     s.n = rec.count;
     s.ND = 2 * rec.count + 1;
     for (int i = 0; i <= s.n; ++i) s.V[i] = rec.V[i];
@@ -164,9 +151,21 @@ Status read_case(ModelState& s, RunFiles& run, int record_index, bool& record_re
     s.dia[0] = 0;
     for (int i = 1; i < s.ND; ++i) s.dia[i] = 2 * std::sqrt(s.A[i] / pi) / 100;
     for (int i = 1; i < s.ND; ++i) s.C[i] = s.L[i] * s.cd * 0.001 * s.dia[i];
-
-    write_case_log(s, run.debuglog);
     return {};
+}
+
+void write_case_label(const Model& s, TextSink& case_out) { case_out.put("case%d,", s.case_number); }
+
+void write_case_log(const Model& s, TextSink& log) {
+    log.put("Number of subchambers(n) :\n\t%d\n", s.n);
+    log.put("Number of moving masses(ND) :\n\t%d\n", s.ND);
+    log.write("Chamber volume (raw values)\n\n");
+    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[litre]\n", i, s.V[i]);
+    log.write("\nArea of masses(raw values)\n\n");
+    for (int i = 0; i <= s.n; ++i) log.put("\t%d :\t%f[cm2]\n", i, s.A[i]);
+    log.write("\nLength of ducts(raw values)\n\n");
+    for (int i = 1; i <= s.n; ++i) log.put("\t%d :\t%f[mm]\n", i, s.L[i]);
+    log.write("\n");
 }
 
 }  // namespace lfsim

@@ -9,7 +9,7 @@ namespace lfsim {
 
 namespace {
 
-Status read_driver(ModelState& s, RunFiles& run) {
+Status read_driver(Model& s, TextReader& driver) {
     struct Field {
         double* value;
         const char* what;
@@ -20,16 +20,23 @@ Status read_driver(ModelState& s, RunFiles& run) {
     for (const Field& f : fields) {
         ++number;
         std::string label = "value " + std::to_string(number) + " (" + f.what + ")";
-        Read<double> r = run.driver.read_real();
-        if (!r.ok()) return Status::fail(run.driver.name(), label + " " + describe(r.error, r.found, false));
+        Read<double> r = driver.read_real();
+        if (!r.ok()) return Status::fail(driver.name(), label + " " + describe(r.error, r.found, false));
         *f.value = r.value;
     }
     auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-    if (!positive(s.m0)) return Status::fail(run.driver.name(), "value 1 (moving mass) must be positive");
-    if (!positive(s.radius)) return Status::fail(run.driver.name(), "value 2 (radius) must be positive");
+    if (!positive(s.m0)) return Status::fail(driver.name(), "value 1 (moving mass) must be positive");
+    if (!positive(s.radius)) return Status::fail(driver.name(), "value 2 (radius) must be positive");
     if (!(std::isfinite(s.f0) && s.f0 >= 0))
-        return Status::fail(run.driver.name(), "value 3 (resonance frequency) must be finite and not negative");
-    if (!positive(s.Qm)) return Status::fail(run.driver.name(), "value 4 (quality factor) must be positive");
+        return Status::fail(driver.name(), "value 3 (resonance frequency) must be finite and not negative");
+    if (!positive(s.Qm)) return Status::fail(driver.name(), "value 4 (quality factor) must be positive");
+
+    s.A[0] = s.radius * s.radius * pi;
+    s.M[0] = s.m0 * 0.001;
+    // Length of an air column of the diaphragm's area that weighs as much as the driver.
+    s.L[0] = (s.m0 * 0.001 / rho) / (s.A[0] * 0.0001);
+    s.R[0] = 1;
+    s.Ku = s.f0 * s.f0 * two_pi_squared * s.M[0];
     return {};
 }
 
@@ -37,26 +44,26 @@ Status read_driver(ModelState& s, RunFiles& run) {
 // of the model state, with the advice given when the file holds something else in its place.
 struct OptionValue {
     const char* name;
-    int ModelState::*whole;
-    double ModelState::*real;
+    int Model::*whole;
+    double Model::*real;
     const char* use;
 };
 constexpr int option_count = 7;
 const OptionValue option_values[option_count] = {
-    {"resolution bit", &ModelState::bit, nullptr, "use a whole number from 0 to 10"},
-    {"Cp/Cv", nullptr, &ModelState::HCR, "use 1.4 (adiabatic) or 1 (isothermal)"},
-    {"force amplitude", nullptr, &ModelState::b, "use the amplitude in newtons, such as 1"},
-    {"duct damping", nullptr, &ModelState::cd, "use a number such as 1"},
-    {"vector-sum option", &ModelState::vvso, nullptr, "use 0 (every mass) or 1 (internal duct masses left out)"},
-    {"sweep rate", nullptr, &ModelState::sweep_rate, "use a number such as 100 (a 1 s sweep)"},
-    {"debug level", &ModelState::debuglevel, nullptr, "use 0, 1 or 2"},
+    {"resolution bit", &Model::bit, nullptr, "use a whole number from 0 to 10"},
+    {"Cp/Cv", nullptr, &Model::HCR, "use 1.4 (adiabatic) or 1 (isothermal)"},
+    {"force amplitude", nullptr, &Model::b, "use the amplitude in newtons, such as 1"},
+    {"duct damping", nullptr, &Model::cd, "use a number such as 1"},
+    {"vector-sum option", &Model::vvso, nullptr, "use 0 (every mass) or 1 (internal duct masses left out)"},
+    {"sweep rate", nullptr, &Model::sweep_rate, "use a number such as 100 (a 1 s sweep)"},
+    {"debug level", &Model::debuglevel, nullptr, "use 0, 1 or 2"},
 };
 
 std::string option_label(int index) {
     return "value " + std::to_string(index) + " (" + option_values[index - 1].name + ")";
 }
 
-std::string option_text(const ModelState& s, int index) {
+std::string option_text(const Model& s, int index) {
     const OptionValue& v = option_values[index - 1];
     return v.whole ? std::to_string(s.*v.whole) : shortest_text(s.*v.real);
 }
@@ -77,7 +84,7 @@ std::string option_advice(int index, const std::string& found) {
 // Reads the option values as far as the file goes and counts them. A value that is there but is
 // not a number in its whole token is an error: read as far as it goes, as a plain scanf would
 // ("9O" as 9, "1,4" as 1), it would give another model without a word.
-Status read_options(ModelState& s, TextReader& in, int& count) {
+Status read_options(Model& s, TextReader& in, int& count) {
     count = 0;
     for (int index = 1; index <= option_count; ++index) {
         const OptionValue& v = option_values[index - 1];
@@ -104,14 +111,11 @@ Status read_options(ModelState& s, TextReader& in, int& count) {
 // A negative bit divides the time step by zero, a negative sweep rate runs time backwards, and
 // nan or an infinity passes every normalisation but makes the force, the damping or the
 // sweep's time base meaningless.
-Status check_options(const ModelState& s, const std::string& file) {
+Status check_options(const Model& s, const std::string& file) {
     if (s.bit < 0)
-        return Status::fail(file, "value 1 (resolution bit) is negative (" + std::to_string(s.bit) + "); use 0 to 10");
-    if (s.sweep_rate < 0) {
-        std::string text;
-        append_fixed6(text, s.sweep_rate);
-        return Status::fail(file, "value 6 (sweep rate) is negative (" + text + ")");
-    }
+        return Status::fail(file, formatted("value 1 (resolution bit) is negative (%d); use 0 to %d", s.bit,
+                                            highest_resolution_bit));
+    if (s.sweep_rate < 0) return Status::fail(file, formatted("value 6 (sweep rate) is negative (%f)", s.sweep_rate));
     const struct {
         double value;
         const char* label;
@@ -119,25 +123,21 @@ Status check_options(const ModelState& s, const std::string& file) {
                  {s.cd, "value 4 (duct damping)"},
                  {s.sweep_rate, "value 6 (sweep rate)"}};
     for (const auto& r : reals)
-        if (!std::isfinite(r.value)) {
-            std::string text;
-            append_fixed6(text, r.value);
-            return Status::fail(file, std::string(r.label) + " must be finite (found " + text + ")");
-        }
+        if (!std::isfinite(r.value)) return Status::fail(file, r.label + formatted(" must be finite (found %f)", r.value));
     return {};
 }
 
 // The normalisations of the options. Each one that changes a value the file held is told with
 // the value found and the one used; the defaults of a short file are told together below.
-void normalise_options(ModelState& s, RunFiles& run, int count) {
-    auto tell = [&](int index, const std::string& why, const char* used) {
+void normalise_options(Model& s, RunFiles& run, int count) {
+    auto tell = [&](int index, const std::string& why, const std::string& used) {
         if (index <= count)
             run.warn(run.analysis.name(), option_label(index) + " " + option_text(s, index) + " " + why + "; " + used +
                                               " is used");
     };
-    if (s.bit > 10) {
-        tell(1, "is above 10", "10");
-        s.bit = 10;
+    if (s.bit > highest_resolution_bit) {
+        tell(1, formatted("is above %d", highest_resolution_bit), std::to_string(highest_resolution_bit));
+        s.bit = highest_resolution_bit;
     }
     // Anything but the isothermal 1 is taken as air's adiabatic 1.4.
     if (s.HCR != 1 && s.HCR != 1.4) tell(2, "is neither 1 (isothermal) nor 1.4 (adiabatic)", "1.4");
@@ -159,7 +159,7 @@ void normalise_options(ModelState& s, RunFiles& run, int count) {
 
 // A file of six values is the short layout: the debug level stays 0 without a word. Any shorter
 // file, or one with more than seven values, is told.
-void warn_length(const ModelState& s, RunFiles& run, int count) {
+void warn_length(const Model& s, RunFiles& run, int count) {
     TextReader& in = run.analysis;
     if (count == option_count) {
         if (!in.at_end())
@@ -181,7 +181,7 @@ void warn_length(const ModelState& s, RunFiles& run, int count) {
 
 }  // namespace
 
-Status read_analysis_options(ModelState& s, RunFiles& run) {
+Status read_analysis_options(Model& s, RunFiles& run) {
     int count = 0;
     LFSIM_TRY(read_options(s, run.analysis, count));
     LFSIM_TRY(check_options(s, run.analysis.name()));
@@ -190,46 +190,35 @@ Status read_analysis_options(ModelState& s, RunFiles& run) {
     return {};
 }
 
-Status read_parameters(ModelState& s, RunFiles& run) {
-    LFSIM_TRY(read_driver(s, run));
-    // Both files are read and checked before anything is written: a fault in either leaves the log
-    // as empty as the other.
-    LFSIM_TRY(read_analysis_options(s, run));
+Status read_parameters(Model& s, RunFiles& run) {
+    LFSIM_TRY(read_driver(s, run.driver));
+    return read_analysis_options(s, run);
+}
 
-    TextSink& log = run.debuglog;
+void write_parameter_log(const Model& s, TextSink& log) {
     log.write("DEBUG LOG : RAW INPUT PARAMETERS\n\n");
-    log.put("\tm0\t%f[g]\n", {s.m0});
-    log.put("\tr0\t%f[cm]\n", {s.radius});
-    log.put("\tf0\t%f[Hz]\n", {s.f0});
-    log.put("\tQm\t%f[-]\n\n", {s.Qm});
-
-    s.A[0] = s.radius * s.radius * pi;
-    s.M[0] = s.m0 * 0.001;
-    // Length of an air column of the diaphragm's area that weighs as much as the driver.
-    s.L[0] = (s.m0 * 0.001 / rho) / (s.A[0] * 0.0001);
-    s.R[0] = 1;
-    s.Ku = s.f0 * s.f0 * two_pi_squared * s.M[0];
-
+    log.put("\tm0\t%f[g]\n", s.m0);
+    log.put("\tr0\t%f[cm]\n", s.radius);
+    log.put("\tf0\t%f[Hz]\n", s.f0);
+    log.put("\tQm\t%f[-]\n\n", s.Qm);
     log.write("DEBUG LOG : PARAMETERS VALUES (VARIOUS UNITS)\n\n");
-    log.put("\tA0\t%f[cm2]\n", {s.A[0]});
-    log.put("\tm0\t%f[kg]\n", {s.M[0]});
-    log.put("\tL0\t%f[m]\n", {s.L[0]});
-    log.put("\tr0\t%f[-]\n\n", {s.R[0]});
-
+    log.put("\tA0\t%f[cm2]\n", s.A[0]);
+    log.put("\tm0\t%f[kg]\n", s.M[0]);
+    log.put("\tL0\t%f[m]\n", s.L[0]);
+    log.put("\tr0\t%f[-]\n\n", s.R[0]);
     log.write("DEBUG LEVEL\n\n");
-    log.put("DEBUG LEVEL:\t%d\n", {s.debuglevel});
+    log.put("DEBUG LEVEL:\t%d\n", s.debuglevel);
     log.write("\t1: standard debug level\n");
     log.write("\t2: verbose debug level\n");
     log.write("\t3: default debug level\n\n");
-    log.put("Resolution bit :\n\t%d\n", {s.bit});
-    log.put("Resolution division :\n\t%d\n", {s.division});
-    log.put("Cp/Cv :\n\t%f\n", {s.HCR});
-    log.put("Amplitude of force[N] :\n\t%f\n", {s.b});
-    log.put("Vector sum option :\n\t%f\n", {static_cast<double>(s.vvso)});
+    log.put("Resolution bit :\n\t%d\n", s.bit);
+    log.put("Resolution division :\n\t%d\n", s.division);
+    log.put("Cp/Cv :\n\t%f\n", s.HCR);
+    log.put("Amplitude of force[N] :\n\t%f\n", s.b);
+    log.put("Vector sum option :\n\t%f\n", static_cast<double>(s.vvso));
     if (s.vvso == 0) log.write("\tDisplacements of all masses are included\n");
     else log.write("\tDisplacements of internal duct masses are ignored\n");
-    log.put("coefficient of damping[N] :\n\t%f\n\n", {s.cd});
-    return {};
+    log.put("coefficient of damping[N] :\n\t%f\n\n", s.cd);
 }
 
 }  // namespace lfsim

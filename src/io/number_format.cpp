@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/format_pattern.hpp"
 #include "io/text_reader.hpp"
 
 namespace lfsim {
@@ -113,6 +114,25 @@ char* format_fixed6_reference(char* out, double v) {
 }
 
 char* format_int(char* out, int v) { return std::to_chars(out, out + 12, v).ptr; }
+
+namespace format_detail {
+void pattern_does_not_fit_its_arguments() {}
+}  // namespace format_detail
+
+void append_pattern(std::string& out, std::string_view pattern, const FormatValue* values) {
+    size_t literal = 0;  // start of the literal text not yet appended
+    for (size_t p = 0; p < pattern.size(); ++p) {
+        if (pattern[p] != '%') continue;
+        out.append(pattern.substr(literal, p - literal));
+        char conversion = pattern[++p];
+        if (conversion == 'l') conversion = pattern[++p];
+        if (conversion == '%') out.push_back('%');
+        else if (conversion == 'd') append_int(out, (values++)->i);
+        else append_fixed6(out, (values++)->d);
+        literal = p + 1;
+    }
+    out.append(pattern.substr(literal));
+}
 
 void append_fixed6(std::string& out, double v) {
     char buf[max_fixed6_chars];

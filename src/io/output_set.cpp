@@ -96,7 +96,7 @@ Status OutputSet::open(TextSink& sink, const std::string& path, const std::strin
             return {};
         }
         // A folder that takes no new file may still hold a writable file of this name: it is
-        // written in place, as before (and if it cannot be, the message says why).
+        // written in place (and if it cannot be, the message says why).
     }
     Status opened = sink.open(path, name);
     if (opened.ok()) entries_.push_back(std::move(entry));

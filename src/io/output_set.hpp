@@ -6,7 +6,7 @@
 // of the user's files). When the command ends, commit() moves every temporary into place, or
 // discard() removes them all and the previous files stay as they were. A name that exists as
 // anything else (a named pipe, a symbolic link, a device such as /dev/null) is written in place,
-// as it always was: replacing it would cut the link or lose the pipe.
+// through it: replacing it would cut the link or lose the pipe.
 //
 // Every temporary of the process is also known to abandon_temporaries(), which the interrupt
 // thread calls: it removes them, and no commit moves anything after it.

@@ -45,27 +45,6 @@ void TextSink::open_in_memory(const std::string& name) {
     mode_ = Mode::memory;
 }
 
-void TextSink::put(std::string_view pattern, std::initializer_list<FormatArg> args) {
-    const FormatArg* arg = args.begin();
-    for (size_t p = 0; p < pattern.size(); ++p) {
-        char c = pattern[p];
-        if (c != '%' || p + 1 >= pattern.size()) {
-            buf_.push_back(c);
-            continue;
-        }
-        char conv = pattern[++p];
-        if (conv == 'l' && p + 1 < pattern.size()) conv = pattern[++p];
-        if (conv == '%') {
-            buf_.push_back('%');
-        } else if (arg != args.end()) {
-            if (conv == 'd') append_int(buf_, arg->is_int ? arg->i : static_cast<int>(arg->d));
-            else append_fixed6(buf_, arg->is_int ? static_cast<double>(arg->i) : arg->d);
-            ++arg;
-        }
-    }
-    after_write();
-}
-
 void TextSink::write_block(std::string_view text) {
     if (flush_each_write_ || text.size() < flush_threshold) {
         write(text);

@@ -1,28 +1,21 @@
 // An output text file (or the console) written through one large buffer.
 //
-// Numbers are formatted printf-exact ("%f", "%d"); a write that the system refuses is kept as
-// the sink's error and reported by flush() or close(), so no failure passes as success.
+// Text goes in by two entries: write() for literal text, put() for a pattern whose conversions
+// are checked against its arguments when the program is compiled (io/format_pattern.hpp), the
+// numbers formatted printf-exact. A write that the system refuses is kept as the sink's error
+// and reported by flush() or close(), so no failure passes as success.
 #pragma once
 
 #include <atomic>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "io/format_pattern.hpp"
 #include "io/number_format.hpp"
 #include "io/status.hpp"
 
 namespace lfsim {
-
-// One argument of a put() pattern: "%d" takes an int, "%f" and "%lf" a double.
-struct FormatArg {
-    FormatArg(int v) : is_int(true), i(v) {}
-    FormatArg(double v) : is_int(false), d(v) {}
-    bool is_int;
-    int i = 0;
-    double d = 0;
-};
 
 class TextSink {
 public:
@@ -47,6 +40,8 @@ public:
     const std::string& name() const { return name_; }
     // All text written so far (memory sinks only).
     const std::string& memory() const { return memory_; }
+    // Hands over the text of a closed memory sink, leaving it empty.
+    std::string take_memory() { return std::move(memory_); }
     // True when the last text that went out did not end its line (a prompt waiting for its
     // answer); safe to ask from another thread.
     bool mid_line() const { return mid_line_.load(std::memory_order_relaxed); }
@@ -55,16 +50,13 @@ public:
         buf_.append(text);
         after_write();
     }
-    void put_f(double v) {
-        append_fixed6(buf_, v);
+    // printf for the patterns this program uses, checked when compiled: put("%d,", f).
+    template <class... Args>
+    void put(CheckedPattern<Args...> pattern, Args... args) {
+        const FormatValue values[] = {FormatValue(args)..., FormatValue()};
+        append_pattern(buf_, pattern.text(), values);
         after_write();
     }
-    void put_d(int v) {
-        append_int(buf_, v);
-        after_write();
-    }
-    // printf for the patterns this program uses: %d, %f and %lf, the rest literal.
-    void put(std::string_view pattern, std::initializer_list<FormatArg> args = {});
 
     // A large piece of finished text: once what is buffered has gone, it goes straight to the
     // file, with no copy into the buffer.

@@ -1,13 +1,22 @@
+// Per-mass vectors of the lumped model.
 #pragma once
 
-#include "app/run_files.hpp"
+#include "io/status.hpp"
+#include "io/text_sink.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
 
 // Converts the chamber volumes to m^3, forms the area ratios and duct masses, and the vectors
 // MP = 2M + delta*C and MM = 2M - delta*C of the central-difference scheme.
-// Fails when a negative duct damping outweighs a duct's air mass at the time step (MP <= 0).
-Status build_vectors(ModelState& s, RunFiles& run);
+void build_vectors(Model& s);
+// The step divides by MP: fails when a negative duct damping outweighs a duct's air mass at
+// the time step (MP <= 0), naming the first such duct.
+Status check_vectors(const Model& s);
+
+// The console lines of the vectors: the masses and damping coefficients.
+void write_vector_console(const Model& s, TextSink& console);
+// The log sections of the vectors, and at debug level 2 the console line that ends them.
+void write_vector_log(const Model& s, TextSink& log, TextSink& console);
 
 }  // namespace lfsim

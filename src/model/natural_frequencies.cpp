@@ -6,7 +6,7 @@
 
 namespace lfsim {
 
-std::vector<double> natural_angular_frequencies(const ModelState& s) {
+std::vector<double> natural_angular_frequencies(const Model& s) {
     // With a diagonal positive mass matrix, K x = w^2 M x is the symmetric problem
     // (M^-1/2 K M^-1/2) y = w^2 y, which a self-adjoint solver handles robustly.
     const int nd = s.ND;
@@ -29,7 +29,7 @@ std::vector<double> natural_angular_frequencies(const ModelState& s) {
     return omega;
 }
 
-double highest_angular_frequency(const ModelState& s) {
+double highest_angular_frequency(const Model& s) {
     std::vector<double> omega = natural_angular_frequencies(s);
     return omega.empty() ? 0.0 : omega.back();
 }

@@ -4,10 +4,10 @@ namespace lfsim {
 
 namespace {
 
-void log_matrix(const ModelState& s, TextSink& log, const char* title, const MassMatrix& m) {
+void log_matrix(const Model& s, TextSink& log, const char* title, const MassMatrix& m) {
     log.write(title);
     for (int i = 0; i < s.ND; ++i) {
-        for (int j = 0; j < s.ND; ++j) log.put("%f\t", {m[i][j]});
+        for (int j = 0; j < s.ND; ++j) log.put("%f\t", m[i][j]);
         log.write("\n");
     }
     log.write("\n");
@@ -15,35 +15,18 @@ void log_matrix(const ModelState& s, TextSink& log, const char* title, const Mas
 
 }  // namespace
 
-void build_matrices(ModelState& s, RunFiles& run) {
-    TextSink& log = run.debuglog;
-    log.write("\nSTANDARD STIFFNESS VECTOR\n\n");
-    log.write("i\tKS\n");
-    for (int c = 0; c <= s.n; ++c) {
-        // Air spring of the chamber seen from the driver: (A0 in m^2)^2 * gamma * p0 / V.
-        s.KS[c] = s.A[0] * s.HCR * s.A[0] * 1e-8 * p0 / s.V[c];
-        run.console.put("STANDARD STIFFNESS MATRIX %d\t%f\n", {c, s.KS[c]});
-        log.put("%d\t%f\n", {c, s.KS[c]});
-    }
-    run.console.write("\n");
-    log.write("\n");
+void build_matrices(Model& s) {
+    // Air spring of each chamber seen from the driver: (A0 in m^2)^2 * gamma * p0 / V.
+    for (int c = 0; c <= s.n; ++c) s.KS[c] = s.A[0] * s.HCR * s.A[0] * 1e-8 * p0 / s.V[c];
 
-    // Every case starts at rest; nothing else resets the displacement state.
-    s.xp.fill(0);
-    s.xc.fill(0);
-    s.xn.fill(0);
-    s.force.fill(0);
     for (int i = 0; i < max_masses; ++i) {
         s.KH[i].fill(0);
         s.K[i].fill(0);
         s.Q[i].fill(0);
     }
-
     // Chamber 0 couples the driver and the internal duct masses, all with the same sign.
     for (int i = 0; i <= s.n; ++i)
         for (int j = 0; j <= s.n; ++j) s.KH[i][j] = s.KS[0];
-    if (s.debuglevel == 2) run.console.write("upper left block k0 done!\n");
-
     s.KH[0][0] = s.KH[0][0] + s.Ku;
     for (int i = 1; i <= s.n; ++i) s.KH[i][i] = s.KH[i][i] + s.KS[i];
     // Chamber i couples duct mass i and duct mass n+i with opposite signs.
@@ -53,25 +36,39 @@ void build_matrices(ModelState& s, RunFiles& run) {
     }
     for (int i = 1; i <= s.n; ++i) s.KH[s.n + i][s.n + i] = s.KS[i];
 
-    log_matrix(s, log, "STANDARD STIFFNESS MATRIX\n\n", s.KH);
-    if (s.debuglevel == 2) run.console.write("standard stiffnes matrix is ready!\n");
-
+    // The displacements are referred to each mass's own area: K = R KH R.
     for (int i = 0; i < s.ND; ++i)
         for (int j = 0; j < s.ND; ++j) s.K[i][j] = s.KH[i][j] * s.R[i] * s.R[j];
-    log_matrix(s, log, "ACTUAL STIFFNESS MATRIX\n\n", s.K);
-    if (s.debuglevel == 2) run.console.write("actual stiffnes matrix is ready!\n");
 
+    // (2M + delta C) x(k+1) = 2 (2M - delta^2 K) x(k) - (2M - delta C) x(k-1) + 2 delta^2 f, row
+    // by row divided by MP.
     for (int i = 0; i < s.ND; ++i)
         for (int j = 0; j < s.ND; ++j) {
             double m = i == j ? s.M[i] : 0;
             s.MK[i][j] = (2 * m - s.delta * s.delta * s.K[i][j]) * 2;
         }
-    if (s.debuglevel == 2) log_matrix(s, log, "MATRIX MK=2*(2*M[i]-delta^2*K[i][j])\n\n", s.MK);
-
     for (int i = 0; i < s.ND; ++i)
         for (int j = 0; j < s.ND; ++j) s.Q[i][j] = s.MK[i][j] / s.MP[i];
-    if (s.debuglevel == 2) {
-        run.console.write("ready to begin simulation!\n");
+}
+
+void write_matrix_text(const Model& s, TextSink& console, TextSink& log) {
+    log.write("\nSTANDARD STIFFNESS VECTOR\n\n");
+    log.write("i\tKS\n");
+    for (int c = 0; c <= s.n; ++c) {
+        console.put("STANDARD STIFFNESS MATRIX %d\t%f\n", c, s.KS[c]);
+        log.put("%d\t%f\n", c, s.KS[c]);
+    }
+    console.write("\n");
+    log.write("\n");
+    const bool verbose = s.debuglevel == 2;
+    if (verbose) console.write("upper left block k0 done!\n");
+    log_matrix(s, log, "STANDARD STIFFNESS MATRIX\n\n", s.KH);
+    if (verbose) console.write("standard stiffnes matrix is ready!\n");
+    log_matrix(s, log, "ACTUAL STIFFNESS MATRIX\n\n", s.K);
+    if (verbose) {
+        console.write("actual stiffnes matrix is ready!\n");
+        log_matrix(s, log, "MATRIX MK=2*(2*M[i]-delta^2*K[i][j])\n\n", s.MK);
+        console.write("ready to begin simulation!\n");
         log_matrix(s, log, "MATRIX Q=MK/MP\n\n", s.Q);
     }
 }

@@ -1,33 +1,31 @@
 #include "model/step_stability.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "input/time_base.hpp"
+#include "io/number_format.hpp"
 #include "model/natural_frequencies.hpp"
 
 namespace lfsim {
 
 namespace {
 
-std::string significant(double v) {
-    char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4).ptr;
-    return std::string(buf, end);
-}
+// Four significant digits: enough to compare a step with the model's frequencies.
+std::string significant(double v) { return significant_text(v, 4); }
 
 bool finite_positive(double v) { return std::isfinite(v) && v > 0; }
 
 std::string mass_name(int i) { return i == 0 ? "mass 0 (the driver)" : "mass " + std::to_string(i) + " (a duct)"; }
 
-Status unsteppable(const ModelState& s, const std::string& what) {
-    return Status::fail("cases.txt", "case " + std::to_string(s.case_number) + ": the model cannot be simulated: " +
+Status unsteppable(const Model& s, const std::string& what) {
+    return Status::fail(cases_file, "case " + std::to_string(s.case_number) + ": the model cannot be simulated: " +
                                          what);
 }
 
 // Inputs that pass the readers may still be out of scale by hundreds of decades: a volume that
 // turns to 0 m^3, a duct mass that underflows, an area ratio that overflows.
-Status check_model_terms(const ModelState& s) {
+Status check_model_terms(const Model& s) {
     for (int c = 0; c <= s.n; ++c)
         if (!std::isfinite(s.KS[c]))
             return unsteppable(s, "the air spring of chamber " + std::to_string(c) + " is infinite (volume " +
@@ -52,13 +50,13 @@ Status check_model_terms(const ModelState& s) {
 
 }  // namespace
 
-int smallest_stable_bit(double period, double omega_max) {
+int smallest_stable_bit(double F, double omega_max) {
     for (int bit = 0; bit <= highest_resolution_bit; ++bit)
-        if (period / (1 << bit) * omega_max < 2) return bit;
+        if (time_step(F, 1 << bit) * omega_max < 2) return bit;
     return -1;
 }
 
-Status check_before_stepping(const ModelState& s, RunFiles& run) {
+Status check_before_stepping(const Model& s, RunFiles& run) {
     LFSIM_TRY(check_model_terms(s));
 
     const std::string subject = "case " + std::to_string(s.case_number);
@@ -77,8 +75,10 @@ Status check_before_stepping(const ModelState& s, RunFiles& run) {
                        significant(omega_max / two_pi) +
                        " Hz, and the step is stable only while delta * omega_max < 2 (here " +
                        significant(s.delta * omega_max) + "); ";
-    int bit = smallest_stable_bit(s.T, omega_max);
-    if (bit < 0) what += "no resolution bit up to 10 is stable, so the results will grow without bound";
+    int bit = smallest_stable_bit(s.F, omega_max);
+    if (bit < 0)
+        what += formatted("no resolution bit up to %d is stable, so the results will grow without bound",
+                          highest_resolution_bit);
     else what += "resolution bit " + std::to_string(bit) + " is the smallest that is stable";
     run.warn(subject, what);
     return {};

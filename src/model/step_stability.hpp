@@ -2,20 +2,18 @@
 // while delta * omega < 2; beyond that the mode grows by a factor of more than one every step.
 #pragma once
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
 
-inline constexpr int highest_resolution_bit = 10;
-
-// The smallest resolution bit 0..10 whose step period / 2^bit keeps omega_max stable, or -1
-// when none does.
-int smallest_stable_bit(double period, double omega_max);
+// The smallest resolution bit 0..10 whose step, for an excitation of F Hz, keeps omega_max
+// stable, or -1 when none does.
+int smallest_stable_bit(double F, double omega_max);
 
 // Run before the first simulation of a case, after its matrices are built. A model that the step
 // cannot advance (a mass or a step coefficient that is zero or not finite) is an error; a step
 // too long for the model's highest natural frequency is a warning, and the run goes on.
-Status check_before_stepping(const ModelState& s, RunFiles& run);
+Status check_before_stepping(const Model& s, RunFiles& run);
 
 }  // namespace lfsim

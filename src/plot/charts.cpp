@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "state/model_state.hpp"
+
 namespace lfsim::plot {
 
 namespace {
@@ -53,7 +55,7 @@ Chart response_chart(const std::vector<Curve>& cases, const std::vector<Curve>& 
         chart.legend.push_back({"simulated", "#555555", false});
         chart.legend.push_back({"steady state", "#555555", true});
     }
-    panel.x = log_axis("frequency [Hz]", 10, 400);
+    panel.x = log_axis("frequency [Hz]", lowest_sequence_frequency, top_frequency);
     panel.y = y_axis_of(all, level_label);
     chart.panels.push_back(std::move(panel));
     return chart;
@@ -62,7 +64,7 @@ Chart response_chart(const std::vector<Curve>& cases, const std::vector<Curve>& 
 Chart spectrum_chart(const Spectrum& spectrum) {
     Chart chart;
     chart.title = "Band spectrum of the velocity sum";
-    double top = spectrum.level.x.empty() ? 400 : spectrum.level.x.back();
+    double top = spectrum.level.x.empty() ? top_frequency : spectrum.level.x.back();
     chart.subtitle = "dft_result.csv, " + std::to_string(spectrum.level.x.size()) + " bins from 0 to " +
                      std::to_string(static_cast<int>(top)) + " Hz";
     double f_lo = spectrum.level.x.empty() ? 0 : spectrum.level.x.front();

@@ -1,18 +1,19 @@
 // lfsim plot [DIR]: the charts of a finished run, written beside its tables.
-#include <sys/stat.h>
+#include "plot/plot_command.hpp"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <optional>
 
-#include "app/commands.hpp"
+#include "app/solver_run.hpp"
 #include "design/design_inputs.hpp"
 #include "io/output_set.hpp"
 #include "io/run_record.hpp"
 #include "plot/charts.hpp"
 #include "plot/response_charts.hpp"
-#include "steady/case_model.hpp"
 
 namespace lfsim {
 
@@ -40,18 +41,26 @@ std::string refresh_hint(const std::string& table) {
 }
 
 struct PlotRun {
-    explicit PlotRun(std::string dir) : folder(std::move(dir)) {}
+    explicit PlotRun(std::string dir) : folder(std::move(dir)) {
+        console.attach(STDOUT_FILENO, "standard output", true);
+        diagnostics.attach(STDERR_FILENO, "standard error", true);
+    }
     std::string folder;
+    // A line for each chart on standard output, errors on standard error: both written as the
+    // run's console is, so that a failed write is an error too.
+    TextSink console;
+    TextSink diagnostics;
     // The files the last run in the folder wrote; none for a folder of an older lfsim.
     std::optional<RunRecord> record = read_run_record(path_in(folder, run_record_file));
     // The charts go aside and are put in place together when plot ends.
     OutputSet charts;
     bool failed = false;
 
-    void say(const std::string& line) { std::printf("%s\n", line.c_str()); }
+    void say(const std::string& line) { console.write(line + "\n"); }
     void fail(const Failure& f) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "lfsim: %s: %s\n", f.subject.c_str(), f.what.c_str());
+        (void)console.flush();
+        diagnostics.write("lfsim: " + f.subject + ": " + f.what + "\n");
+        (void)diagnostics.flush();
         failed = true;
     }
 
@@ -233,7 +242,8 @@ int run_plot_command(const CommandLine& line) {
     plot_response(run);
     Status placed = run.charts.commit(false);
     if (!placed.ok()) run.fail(placed.failure());
-    std::fflush(stdout);
+    Status said = run.console.flush();
+    if (!said.ok()) run.fail(said.failure());
     return run.failed ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "io/number_format.hpp"
 #include "response/frequency_response.hpp"
+#include "state/model_state.hpp"
 
 namespace lfsim::plot {
 
@@ -18,7 +19,7 @@ Axis frequency_axis(const std::vector<ResponseCurves>& cases) {
     double lo = INFINITY, hi = -INFINITY;
     for (const ResponseCurves& c : cases)
         if (!c.spl.x.empty()) lo = std::min(lo, c.spl.x.front()), hi = std::max(hi, c.spl.x.back());
-    if (!(lo < hi)) lo = 10, hi = 400;
+    if (!(lo < hi)) lo = lowest_sequence_frequency, hi = top_frequency;
     return log_axis("frequency [Hz]", lo, hi);
 }
 

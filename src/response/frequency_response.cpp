@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "steady/steady_state.hpp"
+#include "model/harmonic_response.hpp"
 
 namespace lfsim {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "input/drive_file.hpp"
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 
 namespace lfsim {
 

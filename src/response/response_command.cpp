@@ -1,24 +1,23 @@
 // lfsim response [DIR]: the designer's view of every case of the folder: SPL at a distance,
 // impedance, excursion and duct air speed under a voltage, in tables, exchange files and a
 // summary, from the same lumped model the run simulates.
-#include <unistd.h>
+#include "response/response_command.hpp"
 
 #include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 
-#include "app/commands.hpp"
+#include "app/case_pipeline.hpp"
 #include "app/run.hpp"
+#include "app/solver_run.hpp"
 #include "design/design_inputs.hpp"
 #include "input/drive_file.hpp"
-#include "input/parameters.hpp"
 #include "io/number_format.hpp"
+#include "model/response_model.hpp"
 #include "response/frequency_response.hpp"
 #include "response/response_files.hpp"
-#include "response/response_model.hpp"
 #include "response/response_summary.hpp"
-#include "steady/case_model.hpp"
 
 namespace lfsim {
 
@@ -119,8 +118,8 @@ struct ResponseRun {
     }
 
     Status all_cases(const Drive& drive) {
-        ModelState s;
-        LFSIM_TRY(read_parameters(s, run));
+        Model s;
+        LFSIM_TRY(prepare_parameters(s, run, PreparedFor::solving));
         LFSIM_TRY(run.open_output(summary, response_summary_name));
         write_summary_head(summary);
         int cases = 0;
@@ -191,9 +190,7 @@ struct ResponseRun {
 int run_response_command(const CommandLine& line) {
     RunFiles run;
     frequency_domain_run(run, line.directory);
-    discard_case_tables(run);
-    TextSink out;
-    out.attach(STDOUT_FILENO, "standard output", true);
+    TextSink& out = run.console;
 
     const std::vector<double> frequencies =
         response_frequencies(line.response.from_hz, line.response.to_hz, line.response.per_octave);

@@ -169,7 +169,7 @@ void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive)
     out.write(line);
 }
 
-std::vector<std::string> case_design(const ModelState& s) {
+std::vector<std::string> case_design(const Model& s) {
     std::string design = s.n == 0 ? "design: closed box, no sub-chamber"
                                   : "design: " + std::to_string(s.n) + (s.n == 1 ? " sub-chamber" : " sub-chambers");
     // V is in m^3 once the model is built.

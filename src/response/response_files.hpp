@@ -14,8 +14,8 @@
 
 #include "input/drive_file.hpp"
 #include "io/text_sink.hpp"
+#include "model/response_model.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
 #include "response/response_summary.hpp"
 #include "state/model_state.hpp"
 
@@ -52,7 +52,7 @@ void write_summary_head(TextSink& out);
 void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive);
 
 // The comment lines that describe a case of the case file.
-std::vector<std::string> case_design(const ModelState& s);
+std::vector<std::string> case_design(const Model& s);
 
 // Console: the driver's derived parameters under a heading ("driver parameters"), then one line
 // per case.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/response_model.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
 
 namespace lfsim {
 

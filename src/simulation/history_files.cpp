@@ -7,14 +7,14 @@ namespace lfsim {
 
 namespace {
 
-void column_names(TextSink& out, const char* first, const char* pattern, int count) {
+void column_names(TextSink& out, const char* first, CheckedPattern<int> pattern, int count) {
     out.write(first);
-    for (int i = 0; i < count; ++i) out.put(pattern, {i});
+    for (int i = 0; i < count; ++i) out.put(pattern, i);
 }
 
 }  // namespace
 
-void write_history_headers(const ModelState& s, RunFiles& run) {
+void write_history_headers(const Model& s, RunFiles& run) {
     // Rows of an earlier simulation still being formatted go first.
     run.history_blocks.finish();
     column_names(run.displacement, "time[s],force[N]", ",x[%d]", s.ND);
@@ -23,17 +23,17 @@ void write_history_headers(const ModelState& s, RunFiles& run) {
     column_names(run.velocity_n, "time[s],sum_v[m/s]", ",v_n[%d]", s.ND);
 
     if (s.choice == 0) {
-        run.displacement.put(",%f[Hz]\n", {s.F});
-        run.velocity.put(",%f[Hz]\n", {s.F});
-        run.displacement_n.put(",force[N],%f[Hz]\n", {s.F});
-        run.velocity_n.put(",force[N],%f[Hz]\n", {s.F});
+        run.displacement.put(",%f[Hz]\n", s.F);
+        run.velocity.put(",%f[Hz]\n", s.F);
+        run.displacement_n.put(",force[N],%f[Hz]\n", s.F);
+        run.velocity_n.put(",force[N],%f[Hz]\n", s.F);
         return;
     }
     // The raw files call every excitation but the sine "random", the sweep included.
     run.displacement.write(",random\n");
     run.velocity.write(",random\n");
     if (s.choice == 1) {
-        run.displacement_n.put(",force[N],sweep rate[Hz/s]=%f,final frequency[Hz]=%f\n", {s.phi, s.F});
+        run.displacement_n.put(",force[N],sweep rate[Hz/s]=%f,final frequency[Hz]=%f\n", s.phi, s.F);
         run.velocity_n.write(",force[N],sweep rate[Hz/s],final frequency[Hz]\n");
     } else if (s.choice == 2) {
         run.displacement_n.write(",force[N],random\n");
@@ -92,12 +92,12 @@ constexpr int block_values = 1 << 15;
 
 }  // namespace
 
-void write_history_row(const ModelState& s, RunFiles& run) {
+void write_history_row(const Model& m, const ModelData& s, RunFiles& run) {
     StringText x{run.displacement.raw()};
     StringText v{run.velocity.raw()};
     StringText xw{run.displacement_n.raw()};
     StringText vw{run.velocity_n.raw()};
-    append_rows(x, v, xw, vw, s.tempo, s.forte, s.sumx, s.sumv, s.xc.data(), s.vc.data(), s.R, s.ND);
+    append_rows(x, v, xw, vw, s.tempo, s.forte, s.sumx, s.sumv, s.xc.data(), s.vc.data(), m.R, m.ND);
     run.displacement.commit();
     run.velocity.commit();
     run.displacement_n.commit();
@@ -109,7 +109,7 @@ struct HistoryBlocks::Spare {
     std::vector<std::shared_ptr<std::vector<double>>> blocks;
 };
 
-HistoryBlocks::HistoryBlocks(const ModelState& s, RunFiles& run)
+HistoryBlocks::HistoryBlocks(const Model& s, RunFiles& run)
     : run_(run),
       ND_(s.ND),
       per_step_(4 + 2 * s.ND),
@@ -121,7 +121,7 @@ HistoryBlocks::~HistoryBlocks() {
     if (values_ && steps_ > 0) hand_over();
 }
 
-void HistoryBlocks::capture(const ModelState& s) {
+void HistoryBlocks::capture(const ModelData& s) {
     if (!values_) {
         std::lock_guard<std::mutex> lock(spare_->mutex);
         if (spare_->blocks.empty()) {

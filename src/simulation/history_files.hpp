@@ -4,28 +4,28 @@
 #include <string>
 #include <vector>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
 
 // Head lines of the four time-history files for the current option.
-void write_history_headers(const ModelState& s, RunFiles& run);
+void write_history_headers(const Model& s, RunFiles& run);
 // One row per time step: displacements and velocities, raw and weighted by the area ratio.
-void write_history_row(const ModelState& s, RunFiles& run);
+void write_history_row(const Model& m, const ModelData& s, RunFiles& run);
 
 // The rows of a simulation gathered in blocks of steps, formatted on the run's worker pool and
 // appended to the four files in step order: the same text as write_history_row, step by step.
 class HistoryBlocks {
 public:
-    explicit HistoryBlocks(const ModelState& s, RunFiles& run);
+    explicit HistoryBlocks(const Model& s, RunFiles& run);
     // Hands over the last, partly filled block; the run's close waits for it.
     ~HistoryBlocks();
     HistoryBlocks(const HistoryBlocks&) = delete;
     HistoryBlocks& operator=(const HistoryBlocks&) = delete;
 
     // Takes the values of this step that its rows show (before the shift).
-    void capture(const ModelState& s);
+    void capture(const ModelData& s);
 
 private:
     void hand_over();

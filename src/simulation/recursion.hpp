@@ -1,18 +1,18 @@
+// One simulation: the time-stepping loop of the central-difference scheme.
 #pragma once
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
+#include "simulation/sample_feed.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
 
-inline constexpr const char* time_series_file = "dftv.txt";
-
-// One simulation: steps the displacements from k = 0 to n_rows under the current excitation and
-// records the area-weighted velocity sum of every step in the time-series file.
-Status recursion(ModelState& s, RunFiles& run);
-
-// Writes the time-series text that sequence simulations kept in memory, if any: the file then
-// holds what the last simulation wrote. Called when the run closes its files.
-Status write_unwritten_time_series(RunFiles& run);
+// Steps the displacements from k = 0 to n_rows under the excitation of the case, driven at d.F
+// with the step d.delta, continuing from the state d holds. Writes the time series (its head
+// and the velocity sum of every step) to dft_v, which the caller opened and closes, and outside
+// a sequence the rows of the four history files. series receives what dft_v holds, the samples
+// as numbers unless the run is straightforward; plug runs beside the steps.
+void recursion(const Model& m, ModelData& d, RunFiles& run, TextSink& dft_v, TimeSeries& series,
+               const SimulationPlug& plug = {});
 
 }  // namespace lfsim

@@ -2,23 +2,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 
 #include "io/text_buffer.hpp"
 
 namespace lfsim {
 
-double deterministic_force(const ModelState& s, double tempo) {
-    if (s.choice == 0) return std::sin(s.F * two_pi * tempo) * s.b;
-    // The sweep's phase is phi*t^2 as written, so its instantaneous frequency rises at 2*phi.
-    return std::sin(s.phi * two_pi * tempo * tempo) * s.b;
+double deterministic_force(const Excitation& e, double tempo) {
+    if (e.choice == 0) return std::sin(e.F * two_pi * tempo) * e.b;
+    // The sweep's phase is 2*pi*phi*t^2, not 2*pi*(phi/2)*t^2: its instantaneous frequency
+    // rises at 2*phi, so it passes F at half its span and reaches 2F at its end.
+    return std::sin(e.phi * two_pi * tempo * tempo) * e.b;
 }
 
 // Held by the worker's task too: a task that starts after the simulation finds every chunk
 // claimed and leaves.
 struct SampleFeed::Shared {
     static constexpr int chunk = step_chunk;
-    ModelState model;  // the option, frequencies, amplitude and step the forces are formed from
+    const Excitation excitation;
+    const double delta;
     const int steps;
     const int chunks;
     const bool forces_ahead;
@@ -33,8 +36,8 @@ struct SampleFeed::Shared {
     std::atomic<int> published{0};  // steps whose velocity sums are in sumv
     std::function<bool()> side_work;
 
-    Shared(const ModelState& s, bool ahead)
-        : model(s), steps(s.n_rows + 1), chunks((s.n_rows + 1 + chunk - 1) / chunk), forces_ahead(ahead),
+    Shared(const Excitation& e, int n_rows, double step, bool ahead)
+        : excitation(e), delta(step), steps(n_rows + 1), chunks((n_rows + 1 + chunk - 1) / chunk), forces_ahead(ahead),
           forces(ahead ? static_cast<size_t>(steps) : 0), sumv(static_cast<size_t>(steps)),
           back(static_cast<size_t>(steps)), texts(static_cast<size_t>(chunks)),
           force_done(new std::atomic<int>[static_cast<size_t>(chunks)]),
@@ -51,7 +54,7 @@ struct SampleFeed::Shared {
     bool fill_forces() {
         const int c = next_force.fetch_add(1);
         if (c >= chunks) return false;
-        for (int k = c * chunk; k < end_of(c); ++k) forces[k] = deterministic_force(model, k * model.delta);
+        for (int k = c * chunk; k < end_of(c); ++k) forces[k] = deterministic_force(excitation, k * delta);
         force_done[c].store(1, std::memory_order_release);
         force_done[c].notify_all();
         return true;
@@ -92,8 +95,9 @@ struct SampleFeed::Shared {
     }
 };
 
-StepAhead::StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead, std::function<bool()> side_work)
-    : shared_(std::make_shared<Shared>(s, forces_ahead)) {
+StepAhead::StepAhead(WorkerPool* pool, const Excitation& excitation, int n_rows, double delta, bool forces_ahead,
+                     std::function<bool()> side_work)
+    : shared_(std::make_shared<Shared>(excitation, n_rows, delta, forces_ahead)), steps_(n_rows + 1) {
     shared_->side_work = std::move(side_work);
     forces_ = shared_->forces.data();
     sumv_ = shared_->sumv.data();
@@ -158,6 +162,8 @@ SampleFeed StepAhead::feed() {
 
 const double* SampleFeed::wait(int c) const {
     Shared& s = *shared_;
+    // A chunk past the last is never formatted: the wait would not end.
+    assert(c >= 0 && c < s.chunks);
     while (s.text_done[c].load(std::memory_order_acquire) == 0) s.text_done[c].wait(0, std::memory_order_acquire);
     return s.back.data();
 }

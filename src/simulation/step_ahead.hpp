@@ -5,37 +5,30 @@
 // that has not started; and every value is formed by the same expression as in the loop.
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "io/text_sink.hpp"
 #include "parallel/worker_pool.hpp"
+#include "simulation/sample_feed.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
 
-// The excitation force at time tempo, as the time step forms it for the sine and the sweep.
-double deterministic_force(const ModelState& s, double tempo);
-
-// Steps handled together by the helper: forces formed, sums formatted, samples handed on.
-inline constexpr int step_chunk = 1024;
-
-// The samples of a simulation as they will read back, chunk by chunk as they are formatted:
-// for work that can start before the simulation ends.
-class SampleFeed {
-public:
-    // Samples [0, min(steps, (c+1)*chunk)) once they are ready; waits for them.
-    const double* wait(int c) const;
-    // Whether every sample is ready (the simulation is over).
-    bool complete() const;
-    int chunks() const;
-
-private:
-    friend class StepAhead;
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+// What the excitation force of a step is formed from: the option, the frequency the simulation
+// drives at, the sweep parameter and the amplitude.
+struct Excitation {
+    int choice = 0;
+    double F = 0;
+    double phi = 0;
+    double b = 0;
 };
+inline Excitation excitation_of(const Model& m, const ModelData& d) { return {m.choice, d.F, m.phi, m.b}; }
+
+// The excitation force at time tempo for the sine and the sweep.
+double deterministic_force(const Excitation& e, double tempo);
 
 class StepAhead {
 public:
@@ -43,14 +36,19 @@ public:
     // order, so the stepping thread forms it).
     // side_work: more work for the helper after the forces, one piece a call, false when
     // there is none left.
-    StepAhead(WorkerPool* pool, const ModelState& s, bool forces_ahead, std::function<bool()> side_work = {});
+    // The simulation has n_rows + 1 steps of delta.
+    StepAhead(WorkerPool* pool, const Excitation& excitation, int n_rows, double delta, bool forces_ahead,
+              std::function<bool()> side_work = {});
     ~StepAhead();
     StepAhead(const StepAhead&) = delete;
     StepAhead& operator=(const StepAhead&) = delete;
 
     // The force of step k (forces_ahead only). Steps are asked for in increasing order.
     double force(int k) {
-        if (k >= forces_ready_) wait_for_forces(k);
+        if (k >= forces_ready_) {
+            assert(k < steps_);
+            wait_for_forces(k);
+        }
         return forces_[k];
     }
     // The velocity sum of step k, handed over in increasing k.
@@ -74,6 +72,7 @@ private:
     WorkerPool* pool_ = nullptr;
     double* forces_ = nullptr;
     double* sumv_ = nullptr;
+    int steps_ = 0;
     int forces_ready_ = 0;  // forces below this index are known to be ready
     int publish_at_ = 0;
     bool fed_ = false;  // a feed reads the samples: finish copies them rather than moving

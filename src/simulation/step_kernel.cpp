@@ -48,7 +48,7 @@ constexpr auto kernels = pair_kernels(std::make_integer_sequence<int, StepProduc
 
 }  // namespace
 
-StepProduct::StepProduct(const ModelState& s) : ND_(s.ND) {
+StepProduct::StepProduct(const Model& s) : ND_(s.ND), Q_(&s.Q) {
     // Rows with mostly non-zero coefficients are summed two at a time; in a small model every
     // row is, over every column, which needs no lists and no check of the displacements.
     const bool all_dense = ND_ <= small_model;
@@ -114,32 +114,32 @@ StepProduct::StepProduct(const ModelState& s) : ND_(s.ND) {
     for (size_t r = 0; r < sparse.size(); r += 2) add_lists(sparse[r], r + 1 < sparse.size() ? sparse[r + 1] : -1, 0, -1);
 }
 
-double StepProduct::reference_row(const ModelState& s, int i) { return row_times_state(s.Q[i], s.xc, s.ND); }
+double StepProduct::reference_row(const Model& m, const MassVector& xc, int i) { return row_times_state(m.Q[i], xc, m.ND); }
 
-void StepProduct::apply(const ModelState& s, MassVector& out) const {
+void StepProduct::apply(const MassVector& xc, MassVector& out) const {
     if (drops_zeros_) {
         // x - x is 0 for a finite x and nan for inf or nan.
         two_doubles probe = {0.0, 0.0};
         int j = 0;
         for (; j + 1 < ND_; j += 2) {
-            const two_doubles x = load2(&s.xc[j]);
+            const two_doubles x = load2(&xc[j]);
             probe = probe + (x - x);
         }
         bool finite = probe[0] == 0 && probe[1] == 0;
-        if (j < ND_) finite = finite && std::isfinite(s.xc[j]);
+        if (j < ND_) finite = finite && std::isfinite(xc[j]);
         if (!finite) {
-            for (int i = 0; i < ND_; ++i) out[i] = reference_row(s, i);
+            for (int i = 0; i < ND_; ++i) out[i] = row_times_state((*Q_)[i], xc, ND_);
             return;
         }
     }
     two_doubles sums[max_pairs];
-    kernels[pairs_](pair_q_, s.xc, pair_columns_, sums);
+    kernels[pairs_](pair_q_, xc, pair_columns_, sums);
     const int* column = list_column_.data();
     const double* q = list_q_.data();
     for (const ListPair& list : lists_) {
         two_doubles acc = list.pair >= 0 ? sums[list.pair] : two_doubles{0.0, 0.0};
         for (int t = list.first; t < list.first + list.length; ++t) {
-            const two_doubles x = {s.xc[column[2 * t]], s.xc[column[2 * t + 1]]};
+            const two_doubles x = {xc[column[2 * t]], xc[column[2 * t + 1]]};
             acc = acc + load2(q + 2 * t) * x;
         }
         if (list.pair >= 0) sums[list.pair] = acc;
@@ -154,59 +154,60 @@ void StepProduct::apply(const ModelState& s, MassVector& out) const {
     }
 }
 
-StepKernel::StepKernel(const ModelState& s) : product_(s), force_scale_((2 * s.delta) * s.delta / s.MP[0]) {
-    for (int i = 0; i < s.ND; ++i) damping_[i] = s.MM[i] / s.MP[i];
+StepKernel::StepKernel(const Model& m, double delta)
+    : product_(m), delta_(delta), force_scale_((2 * delta) * delta / m.MP[0]) {
+    for (int i = 0; i < m.ND; ++i) damping_[i] = m.MM[i] / m.MP[i];
 }
 
-void StepKernel::advance(ModelState& s, bool need_sumx) const {
-    s.force[0] = force_scale_ * s.forte;
+void StepKernel::advance(const Model& m, ModelData& d, bool need_sumx) const {
+    d.force[0] = force_scale_ * d.forte;
     if (need_sumx) {
         double sumx = 0;
-        for (int j = 0; j < s.ND; ++j) sumx = sumx + s.xc[j] * s.R[j] * 1000;
-        s.sumx = sumx;
+        for (int j = 0; j < m.ND; ++j) sumx = sumx + d.xc[j] * m.R[j] * 1000;
+        d.sumx = sumx;
     }
-    product_.apply(s, s.xn);
+    product_.apply(d.xc, d.xn);
     // xn = Q*xc - (MM/MP)*xp + force and vc = (xc - xp)/delta, two masses at a time.
-    const two_doubles delta = {s.delta, s.delta};
+    const two_doubles delta = {delta_, delta_};
     int i = 0;
-    for (; i + 1 < s.ND; i += 2) {
-        const two_doubles xp = load2(&s.xp[i]);
-        const two_doubles xc = load2(&s.xc[i]);
-        store2(&s.xn[i], load2(&s.xn[i]) - load2(&damping_[i]) * xp + load2(&s.force[i]));
-        store2(&s.vc[i], (xc - xp) / delta);
+    for (; i + 1 < m.ND; i += 2) {
+        const two_doubles xp = load2(&d.xp[i]);
+        const two_doubles xc = load2(&d.xc[i]);
+        store2(&d.xn[i], load2(&d.xn[i]) - load2(&damping_[i]) * xp + load2(&d.force[i]));
+        store2(&d.vc[i], (xc - xp) / delta);
     }
-    for (; i < s.ND; ++i) {
-        s.xn[i] = s.xn[i] - damping_[i] * s.xp[i] + s.force[i];
-        s.vc[i] = (s.xc[i] - s.xp[i]) / s.delta;
+    for (; i < m.ND; ++i) {
+        d.xn[i] = d.xn[i] - damping_[i] * d.xp[i] + d.force[i];
+        d.vc[i] = (d.xc[i] - d.xp[i]) / delta_;
     }
 }
 
-void StepKernel::shift(ModelState& s) {
+void StepKernel::shift(const Model& m, ModelData& d) {
     int i = 0;
-    for (; i + 1 < s.ND; i += 2) {
-        store2(&s.xp[i], load2(&s.xc[i]));
-        store2(&s.xc[i], load2(&s.xn[i]));
+    for (; i + 1 < m.ND; i += 2) {
+        store2(&d.xp[i], load2(&d.xc[i]));
+        store2(&d.xc[i], load2(&d.xn[i]));
     }
-    for (; i < s.ND; ++i) {
-        s.xp[i] = s.xc[i];
-        s.xc[i] = s.xn[i];
+    for (; i < m.ND; ++i) {
+        d.xp[i] = d.xc[i];
+        d.xc[i] = d.xn[i];
     }
 }
 
-double StepKernel::velocity_sum(const ModelState& s) {
-    double sum = s.vc[0] * s.R[0];
-    for (int j = s.vvso + 1; j < s.ND; ++j) sum = sum + s.vc[j] * s.R[j];
+double StepKernel::velocity_sum(const Model& m, const ModelData& d) {
+    double sum = d.vc[0] * m.R[0];
+    for (int j = m.vvso + 1; j < m.ND; ++j) sum = sum + d.vc[j] * m.R[j];
     return sum;
 }
 
-void StepKernel::advance_reference(ModelState& s) {
-    s.force[0] = (2 * s.delta) * s.delta / s.MP[0] * s.forte;
-    s.sumx = 0;
-    for (int j = 0; j < s.ND; ++j) s.sumx = s.sumx + s.xc[j] * s.R[j] * 1000;
-    for (int i = 0; i < s.ND; ++i) {
-        double xn = StepProduct::reference_row(s, i);
-        s.xn[i] = xn - (s.MM[i] / s.MP[i]) * s.xp[i] + s.force[i];
-        s.vc[i] = (s.xc[i] - s.xp[i]) / s.delta;
+void StepKernel::advance_reference(const Model& m, ModelData& d) {
+    d.force[0] = (2 * d.delta) * d.delta / m.MP[0] * d.forte;
+    d.sumx = 0;
+    for (int j = 0; j < m.ND; ++j) d.sumx = d.sumx + d.xc[j] * m.R[j] * 1000;
+    for (int i = 0; i < m.ND; ++i) {
+        double xn = StepProduct::reference_row(m, d.xc, i);
+        d.xn[i] = xn - (m.MM[i] / m.MP[i]) * d.xp[i] + d.force[i];
+        d.vc[i] = (d.xc[i] - d.xp[i]) / d.delta;
     }
 }
 

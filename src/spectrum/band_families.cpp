@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
-#include "io/number_format.hpp"
 
 namespace lfsim {
 
@@ -262,6 +262,8 @@ void BandFamilies::spread(WorkerPool* pool, int tasks) {
 
 BinSums BandFamilies::take(int j) {
     Shared& s = *shared_;
+    // Past the last bin there is no family that would ever publish it: the wait would not end.
+    assert(j >= 0 && j <= s.last_bin);
     while (s.ready[j].load(std::memory_order_acquire) == 0) {
         if (s.claim_group() || s.claim_family()) continue;
         s.ready[j].wait(0, std::memory_order_acquire);
@@ -269,15 +271,12 @@ BinSums BandFamilies::take(int j) {
     return s.sums[j];
 }
 
-std::shared_ptr<BandFamilies> start_band_families(WorkerPool* pool, const ModelState& s, SampleFeed feed) {
+std::shared_ptr<BandFamilies> start_band_families(WorkerPool* pool, int ndps, int last_bin, SampleFeed feed) {
     // Worth it only with workers beyond the simulation's helper and the history rows; one more
     // is left idle so that the stepping thread, the one that sets the pace, keeps a core.
     constexpr int kept_free = 5;
-    if (!pool || pool->workers() <= kept_free) return nullptr;
-    const int ndps = s.n_rows;
-    const int last = band_last_bin(ndps, read_back_fixed6(s.delta));
-    if (last < 1) return nullptr;
-    return std::make_shared<BandFamilies>(pool, std::move(feed), ndps, last, pool->workers() - kept_free);
+    if (!pool || pool->workers() <= kept_free || last_bin < 1) return nullptr;
+    return std::make_shared<BandFamilies>(pool, std::move(feed), ndps, last_bin, pool->workers() - kept_free);
 }
 
 }  // namespace lfsim

@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "parallel/worker_pool.hpp"
-#include "simulation/step_ahead.hpp"
+#include "simulation/sample_feed.hpp"
 #include "spectrum/fourier.hpp"
-#include "state/model_state.hpp"
 
 namespace lfsim {
 
@@ -41,7 +40,8 @@ public:
     int ndps() const;
     // Once the simulation is over: more of the pool's workers take the families left.
     void spread(WorkerPool* pool, int tasks);
-    // The sums of bin j: waits, helping meanwhile. From one thread, after the simulation.
+    // The sums of bin j, 0 <= j <= last_bin(): waits, helping meanwhile. From one thread, after
+    // the simulation.
     BinSums take(int j);
 
 private:
@@ -49,8 +49,9 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// Starts the band analysis that will follow this simulation, when the run has workers to
-// spare; none otherwise (the analysis then sums the bins once the samples are in).
-std::shared_ptr<BandFamilies> start_band_families(WorkerPool* pool, const ModelState& s, SampleFeed feed);
+// Starts the bins 0..last_bin of the band analysis that will follow a simulation of ndps + 1
+// steps, from the feed of its samples, when the pool has workers to spare; none otherwise (the
+// analysis then sums the bins once the samples are in).
+std::shared_ptr<BandFamilies> start_band_families(WorkerPool* pool, int ndps, int last_bin, SampleFeed feed);
 
 }  // namespace lfsim

@@ -1,12 +1,12 @@
 #include "spectrum/fourier.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
+#include "input/time_base.hpp"
 #include "model/natural_frequencies.hpp"
-#include "model/step_stability.hpp"
-#include "simulation/recursion.hpp"
 
 namespace lfsim {
 
@@ -18,10 +18,10 @@ Status series_fault(const TextReader& in, const char* what, ReadError error, con
 
 }  // namespace
 
-Status SeriesInput::read_head(ModelState& s) {
-    if (copy_) {
-        s.ndps = copy_->n_rows;
-        s.delta = copy_->delta;
+Status SeriesInput::read_head(ModelData& s) {
+    if (series_) {
+        s.ndps = series_->n_rows;
+        s.delta = series_->delta;
         return {};
     }
     Read<int> count = text_.read_int();
@@ -33,9 +33,9 @@ Status SeriesInput::read_head(ModelState& s) {
     return {};
 }
 
-Status open_time_series(RunFiles& run, SeriesInput& in) {
+Status open_time_series(RunFiles& run, const TimeSeries& series, SeriesInput& in) {
     if (!run.settings.straightforward) {
-        in = SeriesInput(run.time_series);
+        in = SeriesInput(series);
         return {};
     }
     std::string text;
@@ -44,7 +44,7 @@ Status open_time_series(RunFiles& run, SeriesInput& in) {
     return {};
 }
 
-void set_window(ModelState& s) {
+void set_window(ModelData& s) {
     s.tw = s.ndps * s.delta;
     // Spans just short of a second (a 12.5 Hz sine runs 0.96 s) still make a one-second window.
     if (s.tw > 0.9 && s.tw < 1.1) s.tw = 1.00001;
@@ -52,15 +52,15 @@ void set_window(ModelState& s) {
 }
 
 int analysed_window(int n_rows, double delta) {
-    ModelState s;
-    s.ndps = n_rows;
-    s.delta = read_back_fixed6(delta);
-    set_window(s);
-    return s.t_window;
+    ModelData d;
+    d.ndps = n_rows;
+    d.delta = read_back_fixed6(delta);
+    set_window(d);
+    return d.t_window;
 }
 
 bool analysed_as_simulated(int n_rows, double delta) {
-    ModelState exact;
+    ModelData exact;
     exact.ndps = n_rows;
     exact.delta = delta;
     set_window(exact);
@@ -68,24 +68,28 @@ bool analysed_as_simulated(int n_rows, double delta) {
     return window > 0 && window == exact.t_window;
 }
 
-int band_last_bin(int ndps, double delta) {
-    ModelState s;
-    s.ndps = ndps;
-    s.delta = delta;
-    set_window(s);
-    if (s.t_window <= 0) return -1;
-    int hf = 400;
+int band_top(int ndps) {
+    int hf = top_frequency;
     if (hf > ndps) hf = ndps;
     if (hf < 40) hf = 40;
-    return hf * s.t_window;
+    return hf;
 }
 
-Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
+int band_last_bin(int ndps, double delta) {
+    ModelData d;
+    d.ndps = ndps;
+    d.delta = delta;
+    set_window(d);
+    return d.t_window > 0 ? band_top(ndps) * d.t_window : -1;
+}
+
+Status SeriesInput::read_samples(ModelData& s, std::vector<double>& wave) {
     s.np1 = s.ndps + 1;
     wave.assign(static_cast<size_t>(s.np1), 0.0);
-    if (copy_) {
-        // The copy holds ndps + 1 sums; like the file's reader, take all but the last.
-        std::copy(copy_->samples.begin(), copy_->samples.begin() + s.ndps, wave.begin());
+    if (series_) {
+        // The series holds ndps + 1 sums; like the file's reader, take all but the last.
+        assert(series_->samples.size() == static_cast<size_t>(s.ndps) + 1);
+        std::copy(series_->samples.begin(), series_->samples.begin() + s.ndps, wave.begin());
         if (s.ndps > 0) s.vel = wave[s.ndps - 1];
         return {};
     }
@@ -100,9 +104,10 @@ Status SeriesInput::read_samples(ModelState& s, std::vector<double>& wave) {
     return {};
 }
 
-std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave) {
-    std::vector<double> w(static_cast<size_t>(s.ndps));
-    for (int k = 0; k < s.ndps; ++k) w[k] = sample_weight(wave[k], s.ndps);
+std::vector<double> sample_weights(int ndps, const std::vector<double>& wave) {
+    assert(wave.size() >= static_cast<size_t>(ndps));
+    std::vector<double> w(static_cast<size_t>(ndps));
+    for (int k = 0; k < ndps; ++k) w[k] = sample_weight(wave[k], ndps);
     return w;
 }
 
@@ -135,17 +140,18 @@ void accumulate(BinSums& sums, const double* w, const double* c, const double* s
 }
 
 BinSums fourier_sums(const std::vector<double>& weights, int ndps, double delta_dft, int bin) {
+    assert(weights.size() >= static_cast<size_t>(ndps));
     // bin * delta_dft * k groups as (bin * delta_dft) * k; k counts exactly in a double.
     const double step = bin * delta_dft;
-    const double* w = weights.data();
-    double dftr = 0;
-    double dfti = 0;
-    for (int k = 0; k < ndps; ++k) {
-        const double angle = step * k;
-        dftr = dftr + std::cos(angle) * w[k];
-        dfti = dfti - std::sin(angle) * w[k];
+    double c[angle_batch];
+    double s[angle_batch];
+    BinSums sums;
+    for (int first = 0; first < ndps; first += angle_batch) {
+        const int count = std::min(angle_batch, ndps - first);
+        angle_values(step, first, count, c, s);
+        accumulate(sums, weights.data() + first, c, s, count);
     }
-    return {dftr, dfti};
+    return sums;
 }
 
 BinTable::BinTable(int bin, int ndps)
@@ -168,6 +174,7 @@ bool BinTable::fill_next() {
 }
 
 BinSums BinTable::sums(const std::vector<double>& weights) {
+    assert(weights.size() >= static_cast<size_t>(ndps_));
     while (fill_next()) {
     }
     for (int i = 0; i < chunks_; ++i)
@@ -177,14 +184,14 @@ BinSums BinTable::sums(const std::vector<double>& weights) {
     return sums;
 }
 
-void finish_bin(ModelState& s) {
+void finish_bin(ModelData& s) {
     s.phase = std::atan(s.dfti / s.dftr) * 180 / pi;
     s.dftp = 0.6 * (s.dftr * s.dftr + s.dfti * s.dfti);
     s.dftl = 10 * std::log(s.dftp / 0.00002);
 }
 
-void write_spectrum_row(const ModelState& s, TextSink& out) {
-    out.put("%f,%f,%f,%f,%f,%f\n", {s.frequenza, s.dftl, s.phase, s.dftp, s.dftr, s.dfti});
+void write_spectrum_row(const ModelData& s, TextSink& out) {
+    out.put("%f,%f,%f,%f,%f,%f\n", s.frequenza, s.dftl, s.phase, s.dftp, s.dftr, s.dfti);
 }
 
 namespace {
@@ -196,12 +203,12 @@ struct TimeBase {
     double delta = 0;
 };
 
-TimeBase time_base_at(const ModelState& s, int bit, double F) {
+TimeBase time_base_at(const Model& s, int bit, double F) {
     const int division = static_cast<int>(std::pow(2.0, bit));
     const bool sine = s.seqsw == 0 && s.choice == 0, sweep = s.seqsw == 0 && s.choice == 1;
-    // A sequence or the noise keeps its base period; a sine or a sweep takes that of F.
+    // A sequence or the noise keeps its base frequency; a sine or a sweep takes F.
     TimeBase t;
-    t.delta = ((sine || sweep) ? 1 / F : s.T) / division;
+    t.delta = time_step((sine || sweep) ? F : s.F, division);
     double rows = sweep ? (F / (F * s.sweep_rate / 100)) / t.delta : (sine ? std::trunc(F) : s.n_cycles) * division;
     t.n_rows = rows < 2147483647.0 ? static_cast<int>(rows) : -1;
     return t;
@@ -209,7 +216,7 @@ TimeBase time_base_at(const ModelState& s, int bit, double F) {
 
 std::string span_text(const TimeBase& t) { return fixed_text(t.n_rows * read_back_fixed6(t.delta), 3) + " s"; }
 
-std::string span_advice(const ModelState& s) {
+std::string span_advice(const Model& s) {
     const bool sine = s.seqsw == 0 && s.choice == 0;
     const bool sweep = s.seqsw == 0 && s.choice == 1;
     const double omega_max = highest_angular_frequency(s);
@@ -232,7 +239,7 @@ std::string span_advice(const ModelState& s) {
         }
     // The nearest whole frequency that works at this bit; a sweep's high end stays in 200..400 Hz.
     if (sine || sweep) {
-        const double lo = sweep ? 200 : 1, hi = sweep ? 400 : 2147483647.0;
+        const double lo = sweep ? 200 : 1, hi = sweep ? top_frequency : 2147483647.0;
         const double F = std::trunc(s.F);
         for (double d = 0; d < 100000; ++d) {
             double found = 0;
@@ -258,10 +265,11 @@ std::string span_advice(const ModelState& s) {
 
 }  // namespace
 
-Failure short_span_failure(const ModelState& s, const char* subject) {
-    return Failure{subject, "no spectrum: the analysed span is " + fixed_text(s.ndps * s.delta, 6) + " s (" +
-                                std::to_string(s.ndps) + " samples at the stored time step " + fixed_text(s.delta, 6) +
-                                " s), and a spectrum needs more than 0.9 s; " + span_advice(s)};
+Failure short_span_failure(const Model& m, const ModelData& s, const char* subject) {
+    return Failure{subject, formatted("no spectrum: the analysed span is %f s (%d samples at the stored time step %f s), "
+                                      "and a spectrum needs more than 0.9 s; ",
+                                      s.ndps * s.delta, s.ndps, s.delta) +
+                                span_advice(m)};
 }
 
 }  // namespace lfsim

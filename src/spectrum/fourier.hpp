@@ -8,36 +8,36 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
+#include "simulation/sample_feed.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
 
-inline constexpr const char* spectrum_head = "frequency[Hz],SPL,phase,Pa,Re,Im\n";
-
-// Where an analysis takes the time series from: the text of "dftv.txt", or the copy that the
-// simulation kept of what it wrote there, every number taken as its six-decimal text reads back.
+// Where an analysis takes the time series from: the text of "dftv.txt", or the time series
+// the simulation handed on, every number taken as its six-decimal text reads back.
 class SeriesInput {
 public:
     SeriesInput() = default;
     explicit SeriesInput(TextReader text) : text_(std::move(text)) {}
-    explicit SeriesInput(const TimeSeriesCopy& copy) : copy_(&copy) {}
+    explicit SeriesInput(const TimeSeries& series) : series_(&series) {}
 
     // Sets ndps and the stored (six-decimal) delta from the head of the time series.
-    Status read_head(ModelState& s);
+    Status read_head(ModelData& d);
     // Reads the first ndps samples into wave (np1 entries, the last left 0).
-    Status read_samples(ModelState& s, std::vector<double>& wave);
+    Status read_samples(ModelData& d, std::vector<double>& wave);
 
 private:
     TextReader text_;
-    const TimeSeriesCopy* copy_ = nullptr;
+    const TimeSeries* series_ = nullptr;
 };
 
-// The series of the simulation just run: its copy, or (straightforward) its file read back.
-Status open_time_series(RunFiles& run, SeriesInput& in);
+// The series of the simulation just run: as it was handed on, or (straightforward) its file
+// read back.
+Status open_time_series(RunFiles& run, const TimeSeries& series, SeriesInput& in);
 
 // tw = ndps*delta, snapped to 1.00001 strictly between 0.9 and 1.1, then whole seconds.
-void set_window(ModelState& s);
+void set_window(ModelData& d);
 // The whole seconds of the window that a simulation of n_rows steps of delta gives its analysis,
 // which reads the step back with six decimals: 0 when the span is too short for a spectrum.
 int analysed_window(int n_rows, double delta);
@@ -45,11 +45,14 @@ int analysed_window(int n_rows, double delta);
 // the step neither shorten the span below 0.9 s nor stretch it past a whole second more, so
 // the bins fall at the frequencies they are labelled with.
 bool analysed_as_simulated(int n_rows, double delta);
-// The last bin of the band spectrum of ndps samples at the stored step delta, as dft finds it
-// (-1 when there is no window).
+// The upper frequency of the band spectrum of ndps samples [Hz]: the top frequency, but no
+// more than ndps and no less than 40.
+int band_top(int ndps);
+// The last bin of the band spectrum of ndps samples at the stored step delta: band_top over a
+// window of t_window seconds, -1 when there is no window.
 int band_last_bin(int ndps, double delta);
 // Sample weights 2*s[k]*pi/ndps of the Fourier sums.
-std::vector<double> sample_weights(const ModelState& s, const std::vector<double>& wave);
+std::vector<double> sample_weights(int ndps, const std::vector<double>& wave);
 // One of them, for work that takes the samples a chunk at a time.
 inline double sample_weight(double sample, int ndps) { return 2 * sample * pi / ndps; }
 
@@ -57,7 +60,8 @@ struct BinSums {
     double dftr = 0;
     double dfti = 0;
 };
-// dftr = sum cos(bin*delta_dft*k)*w[k], dfti = -sum sin(...)*w[k], in increasing k, as written.
+// The reference: dftr = sum cos(bin*delta_dft*k)*w[k], dfti = -sum sin(...)*w[k], one sample
+// after the other in increasing k, each angle grouped as (bin*delta_dft)*k.
 BinSums fourier_sums_reference(const std::vector<double>& weights, int ndps, double delta_dft, int bin);
 // The same sums, bit for bit: the cosines and sines of a batch of samples first, then the
 // running sums over the batch, which keeps the sums in registers across the library calls.
@@ -99,10 +103,10 @@ private:
 };
 
 // Phase, power and level of the sums just formed.
-void finish_bin(ModelState& s);
-void write_spectrum_row(const ModelState& s, TextSink& out);
+void finish_bin(ModelData& d);
+void write_spectrum_row(const ModelData& d, TextSink& out);
 // The error for a span too short for a spectrum, with the settings that would mend it: only
 // resolution bits that step the model stably, and frequencies that give a span above 0.9 s.
-Failure short_span_failure(const ModelState& s, const char* subject);
+Failure short_span_failure(const Model& m, const ModelData& d, const char* subject);
 
 }  // namespace lfsim

@@ -4,7 +4,6 @@
 #include <numbers>
 #include <string>
 
-#include "io/text_reader.hpp"
 #include "model/natural_frequencies.hpp"
 #include "model/step_stability.hpp"
 
@@ -12,22 +11,20 @@ namespace lfsim {
 
 namespace {
 
-// Every analysis reaches up to this frequency.
-constexpr double top_frequency = 400;
 // Less than this at every frequency is not worth a warning.
 constexpr double detuning_threshold_db = 0.1;
 
 std::string hertz(double f) { return fixed_text(f, f == std::floor(f) ? 0 : 1); }
 
 // Lowest resolution bit whose sampling rate reaches twice the top frequency for a time base
-// of `cycle_rate` periods per second, or 11 when none of 0..10 does.
+// of `cycle_rate` periods per second, or one above the highest when none does.
 int lowest_unaliased_bit(double cycle_rate) {
     int bit = 0;
-    while (bit <= 10 && cycle_rate * std::pow(2.0, bit) < 2 * top_frequency) ++bit;
+    while (bit <= highest_resolution_bit && cycle_rate * std::pow(2.0, bit) < 2 * top_frequency) ++bit;
     return bit;
 }
 
-void warn_aliasing(const ModelState& s, RunFiles& run) {
+void warn_aliasing(const Model& s, RunFiles& run) {
     double rate = 1 / s.delta;
     std::string what = s.seqsw == 1 ? "a sequence samples its simulations at " + hertz(rate) +
                                           " Hz, so its levels above " + hertz(rate / 2) + " Hz alias"
@@ -35,12 +32,13 @@ void warn_aliasing(const ModelState& s, RunFiles& run) {
                                           hertz(rate / 2) + " Hz aliases";
     what += " (a sine above half the sampling rate shows as one at the rate minus its frequency); ";
     int bit = lowest_unaliased_bit(rate / s.division);
-    what += bit <= 10 ? "choose a resolution bit of " + std::to_string(bit) + " or more"
-                      : "no resolution bit up to 10 samples fast enough for this frequency";
+    what += bit <= highest_resolution_bit
+                ? formatted("choose a resolution bit of %d or more", bit)
+                : formatted("no resolution bit up to %d samples fast enough for this frequency", highest_resolution_bit);
     run.warn("resolution bit " + std::to_string(s.bit), what);
 }
 
-void warn_detuning(const ModelState& s, const SequenceDetuning& d, RunFiles& run) {
+void warn_detuning(const Model& s, const SequenceDetuning& d, RunFiles& run) {
     std::string what = "the time series of a sequence stores the step 1/" + std::to_string(std::lround(1 / d.built_step)) +
                        " s as " + fixed_text(d.stored_step, 6) +
                        " s, and every simulation after the first of a case steps with that value: its sine runs " +
@@ -55,7 +53,7 @@ void warn_detuning(const ModelState& s, const SequenceDetuning& d, RunFiles& run
     // Bits 5 to 7 detune little, but only those that step this model stably are named (the
     // sequence steps with the step of its 10 Hz base).
     const double omega_max = s.ND > 0 ? highest_angular_frequency(s) : 0;
-    const int stable_from = omega_max > 0 ? smallest_stable_bit(s.T, omega_max) : 0;
+    const int stable_from = omega_max > 0 ? smallest_stable_bit(s.F, omega_max) : 0;
     if (s.bit > 7 && stable_from >= 0 && stable_from <= 5)
         what += ", or choose a resolution bit of 5 to 7 (bit 5 stores the step exactly, 6 and 7 lose at most"
                 " 0.24 dB, but 5 and 6 alias above 160 and 320 Hz)";
@@ -67,13 +65,6 @@ void warn_detuning(const ModelState& s, const SequenceDetuning& d, RunFiles& run
 }
 
 }  // namespace
-
-double stored_step(double delta) {
-    std::string text;
-    append_fixed6(text, delta);
-    TextReader back("time step", std::move(text));
-    return back.read_real().value;
-}
 
 double slip_loss_db(double slip) {
     if (slip == 0) return 0;
@@ -92,10 +83,10 @@ double slip_of_1db_loss() {
     return lo;
 }
 
-SequenceDetuning sequence_detuning(const ModelState& s) {
+SequenceDetuning sequence_detuning(const Model& s) {
     SequenceDetuning d;
     d.built_step = s.delta;
-    d.stored_step = stored_step(s.delta);
+    d.stored_step = read_back_fixed6(s.delta);
     d.detuning = d.stored_step / d.built_step - 1;
     // The sine of sample k has the phase 2*pi*F*k*stored_step, the bin 2*pi*F*k*built_step, and
     // the window holds 1/built_step samples: the sine slips F*detuning cycles. The first
@@ -112,16 +103,16 @@ SequenceDetuning sequence_detuning(const ModelState& s) {
     return d;
 }
 
-void StepWarnings::check(const ModelState& s, RunFiles& run) {
-    if (!aliasing_told_ && 0.5 / s.delta < top_frequency) {
+void warn_about_time_base(const Model& s, RunFiles& run) {
+    if (!run.warned_aliasing && 0.5 / s.delta < top_frequency) {
         warn_aliasing(s, run);
-        aliasing_told_ = true;
+        run.warned_aliasing = true;
     }
-    if (detuning_told_ || s.seqsw != 1 || !run.settings.stored_step) return;
+    if (run.warned_detuning || s.seqsw != 1 || !run.settings.stored_step) return;
     SequenceDetuning d = sequence_detuning(s);
     if (d.worst_loss_db > detuning_threshold_db) {
         warn_detuning(s, d, run);
-        detuning_told_ = true;
+        run.warned_detuning = true;
     }
 }
 

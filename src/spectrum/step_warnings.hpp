@@ -1,13 +1,10 @@
 // What the time base does to the analysed levels, and the warnings that tell the user.
 #pragma once
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
-
-// The step as the time series stores it ("%lf", six decimals) and the analyses read it back.
-double stored_step(double delta);
 
 // Level lost [dB] by the single-bin sum of a steady sine that slips `slip` cycles against its
 // bin over the window: the sum keeps |sinc(slip)| of the amplitude.
@@ -26,19 +23,12 @@ struct SequenceDetuning {
 };
 
 // For a sequence case after set_time_base.
-SequenceDetuning sequence_detuning(const ModelState& s);
+SequenceDetuning sequence_detuning(const Model& s);
 
-// Checks each new time base; each warning is said once per run.
-class StepWarnings {
-public:
-    // After the case's model is built: warns when the sampling rate puts 400 Hz above the Nyquist
-    // frequency of the case's simulations and, in a sequence run with the stored step
-    // (--stored-step), when that step detunes the analysis by more than 0.1 dB.
-    void check(const ModelState& s, RunFiles& run);
-
-private:
-    bool aliasing_told_ = false;
-    bool detuning_told_ = false;
-};
+// After the case's model is built: warns when the sampling rate puts 400 Hz above the Nyquist
+// frequency of the case's simulations and, in a sequence run with the stored step
+// (--stored-step), when that step detunes the analysis by more than 0.1 dB. Each warning is
+// said once per run.
+void warn_about_time_base(const Model& s, RunFiles& run);
 
 }  // namespace lfsim

@@ -1,5 +1,6 @@
-// The model state: every quantity the stages share, under the names the physics gives them.
-// A plain record with no behaviour; each stage reads and writes the fields it is documented to.
+// The model state under the names the physics gives it, in two records: the model of a case,
+// built once by the case pipeline and from then on only read, and the data that stepping and
+// analysis change. Plain records with no behaviour.
 #pragma once
 
 #include <array>
@@ -18,14 +19,23 @@ inline constexpr int max_masses = 25;       // driver plus two ducts for each of
 inline constexpr int max_chambers = 13;     // chamber 0 plus 12 sub-chambers
 inline constexpr int max_subchambers = 12;
 
+// 2^10 steps per excitation cycle at most.
+inline constexpr int highest_resolution_bit = 10;
+// The frequencies of a stepped-sine sequence, Hz; every analysis reaches up to the top one.
+inline constexpr int lowest_sequence_frequency = 10;
+inline constexpr int top_frequency = 400;
+
 using MassVector = std::array<double, max_masses>;
 using MassMatrix = std::array<std::array<double, max_masses>, max_masses>;
 
-struct ModelState {
+// The model of a case: the driver and options of the run, the case record, its time base and
+// the lumped model built from them. The case pipeline writes it; every later stage takes it
+// const. Between cases only the run driver touches it (a continued case runs as a sequence).
+struct Model {
     // Signal option and switches.
     int choice = 0;      // 0 sine, 1 linear sweep, 2 random noise, 3 sequence of sines
     int seqsw = 0;       // 1 while the case runs as a stepped-sine sequence
-    int vvso = 0;        // velocity-sum option; non-zero leaves the internal duct masses out
+    int vvso = 0;        // vector-sum option; non-zero leaves the internal duct masses 1..vvso out
     int debuglevel = 0;  // 0, non-zero, 2 (verbose)
     int bit = 0;         // resolution bit
     int division = 0;    // time steps per excitation cycle, 2^bit
@@ -40,16 +50,8 @@ struct ModelState {
     int n_cycles = 0;
     int req_cycles = 0;
     int n_rows = 0;  // index of the last time step
-    int fseq = 0;
     int fsmin = 0;
     int fsmax = 0;
-
-    // Analysis.
-    int ndps = 0;
-    int np1 = 0;
-    int t_window = 0;
-    int hf = 0;
-    int progress = 0;
 
     // Driver and options.
     double m0 = 0;      // g
@@ -62,27 +64,11 @@ struct ModelState {
     double cd = 0;      // duct damping coefficient
     double sweep_rate = 0;
 
-    // Excitation and stepping.
+    // Excitation of the case, and the step Q, MP and MM are built with.
     double F = 0;      // Hz
     double phi = 0;    // Hz/s
     double T = 0;      // s
     double delta = 0;  // s
-    double tempo = 0;  // s
-    double forte = 0;  // N
-    double sumx = 0;   // mm
-    double sumv = 0;   // m/s
-
-    // Fourier analysis.
-    double tw = 0;
-    double vel = 0;
-    double delta_dft = 0;
-    double frequenza = 0;
-    double fres = 0;
-    double dftr = 0;
-    double dfti = 0;
-    double dftp = 0;
-    double dftl = 0;
-    double phase = 0;
 
     // Per mass.
     MassVector A{};    // cm^2
@@ -94,11 +80,6 @@ struct ModelState {
     MassVector M{};    // kg
     MassVector MP{};   // 2M + delta*C
     MassVector MM{};   // 2M - delta*C
-    MassVector xp{};   // m
-    MassVector xc{};
-    MassVector xn{};
-    MassVector vc{};   // m/s
-    MassVector force{};
 
     std::array<double, max_chambers> KS{};  // chamber stiffness referred to the driver area, N/m
 
@@ -106,6 +87,47 @@ struct ModelState {
     MassMatrix K{};   // actual stiffness
     MassMatrix MK{};  // step matrix numerator
     MassMatrix Q{};   // step matrix
+};
+
+// What the simulations and the analyses of a case change. The displacement state lives for a
+// whole case: the case pipeline puts it at rest, and each simulation of a sequence continues
+// from where the previous one left it.
+struct ModelData {
+    // The simulation under way: the frequency it is driven at and the step it takes. The first
+    // simulation of a case drives at the case's F and steps with its delta; in a sequence each
+    // one drives at fseq, and steps either with the model's delta or with the one the last
+    // analysis read back.
+    int fseq = 0;
+    double F = 0;      // Hz
+    double delta = 0;  // s
+
+    // Stepping.
+    double tempo = 0;  // s
+    double forte = 0;  // N
+    double sumx = 0;   // mm
+    double sumv = 0;   // m/s
+    MassVector xp{};   // m
+    MassVector xc{};
+    MassVector xn{};
+    MassVector vc{};   // m/s
+    MassVector force{};
+
+    // Fourier analysis.
+    int ndps = 0;
+    int np1 = 0;
+    int t_window = 0;
+    int hf = 0;
+    int progress = 0;
+    double tw = 0;
+    double vel = 0;
+    double delta_dft = 0;
+    double frequenza = 0;
+    double fres = 0;
+    double dftr = 0;
+    double dfti = 0;
+    double dftp = 0;
+    double dftl = 0;
+    double phase = 0;
 };
 
 }  // namespace lfsim

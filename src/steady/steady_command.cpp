@@ -1,16 +1,15 @@
 // lfsim steady [DIR]: the exact steady state of every case at the sequence frequencies, in
 // tables that overlay the simulated ones column for column.
-#include <unistd.h>
+#include "steady/steady_command.hpp"
 
 #include <algorithm>
 
-#include "app/commands.hpp"
+#include "app/case_pipeline.hpp"
 #include "app/run.hpp"
+#include "app/solver_run.hpp"
 #include "design/design_inputs.hpp"
-#include "input/parameters.hpp"
 #include "model/natural_frequencies.hpp"
 #include "spectrum/fourier.hpp"
-#include "steady/case_model.hpp"
 #include "steady/steady_state.hpp"
 
 namespace lfsim {
@@ -18,18 +17,19 @@ namespace lfsim {
 namespace {
 
 // subject names the case: "case 3", or the design file; path says how air flows with no spring.
-void report_natural_frequencies(const ModelState& s, const std::string& subject, const char* path, TextSink& out) {
+void report_natural_frequencies(const Model& s, const std::string& subject, const char* path, TextSink& out) {
     std::vector<double> omega = natural_angular_frequencies(s);
     out.write(subject + ": natural frequencies of the undamped model [Hz]:");
-    for (double w : omega) out.put(" %f", {w / two_pi});
+    for (double w : omega) out.put(" %f", w / two_pi);
     out.write("\n");
     // Air that flows in through the ducts of one sub-chamber and out through those of another
     // leaves every chamber as full as it was: no spring acts on that motion.
     const long free_paths = std::count(omega.begin(), omega.end(), 0.0);
     if (free_paths == 1) out.write(subject + ": 0 Hz is no resonance but a free flow path");
-    if (free_paths > 1)
-        out.put(subject + ": the %d values of 0 Hz are no resonances but free flow paths",
-                {static_cast<int>(free_paths)});
+    if (free_paths > 1) {
+        out.write(subject);
+        out.put(": the %d values of 0 Hz are no resonances but free flow paths", static_cast<int>(free_paths));
+    }
     if (free_paths > 0) {
         out.write(": air can flow ");
         out.write(path);
@@ -40,9 +40,9 @@ void report_natural_frequencies(const ModelState& s, const std::string& subject,
     // The explicit central-difference step is stable while delta*omega_max < 2.
     double courant = s.delta * omega_max;
     out.write(subject + ": ");
-    out.put("omega_max = %f rad/s; ", {omega_max});
+    out.put("omega_max = %f rad/s; ", omega_max);
     // The sequence's step is one second over its n_rows steps.
-    out.put("the sequence step 1/%d s gives delta*omega_max = %f", {s.n_rows, courant});
+    out.put("the sequence step 1/%d s gives delta*omega_max = %f", s.n_rows, courant);
     out.write(courant < 2 ? " (stable below 2)\n" : ", not below 2: the simulation is unstable at this resolution bit\n");
 }
 
@@ -51,17 +51,18 @@ const char* const case_free_path =
 
 // The 391 steady levels of a built model: its row of the case table and its block of the
 // sequence results, whose head lines the caller wrote.
-void steady_levels(ModelState& s, RunFiles& run) {
+void steady_levels(const Model& s, RunFiles& run) {
+    ModelData bin;
     for (int f = s.fsmin; f <= s.fsmax; ++f) {
-        steady_bin(s, f);
-        write_spectrum_row(s, run.dft_seqoutput);
-        run.case_out.put_f(s.dftl);
+        steady_bin(s, bin, f);
+        write_spectrum_row(bin, run.dft_seqoutput);
+        run.case_out.put("%f", bin.dftl);
         run.case_out.write(f < s.fsmax ? "," : "\n");
     }
 }
 
 void closing_line(TextSink& out, int cases, const char* one, const char* many) {
-    out.put("steady state of %d ", {cases});
+    out.put("steady state of %d ", cases);
     out.write(cases == 1 ? one : many);
     out.write(" at 10..400 Hz written to steady_out.csv and steady_case_results.csv\n");
 }
@@ -72,9 +73,10 @@ Status steady_designs(RunFiles& run, const std::vector<DesignCase>& designs, Tex
     write_case_table_head(run.case_out);
     for (const DesignCase& d : designs) {
         const std::string file = d.path.substr(d.path.find_last_of('/') + 1);
-        ModelState s = network_state(d.model);
+        const Model s = network_state(d.model);
         run.case_out.write(file + ",");
-        run.dft_seqoutput.write("case," + file + "\nfrequency[Hz],SPL,phase,Pa,Re,Im\n");
+        run.dft_seqoutput.write("case," + file + "\n");
+        run.dft_seqoutput.write(spectrum_head);
         steady_levels(s, run);
         report_natural_frequencies(s, d.path, "around a loop of its ducts", out);
         ++cases;
@@ -83,19 +85,17 @@ Status steady_designs(RunFiles& run, const std::vector<DesignCase>& designs, Tex
     return {};
 }
 
-// The run's own stages fill the case labels and the head lines of both tables, so the steady
+// The case pipeline writes the case labels and the head lines of both tables, so the steady
 // tables have the layout of "case_out.csv" and "dft_case_results.csv" by construction.
 Status steady_cases(RunFiles& run, TextSink& out, int& cases) {
     write_case_table_head(run.case_out);
-    ModelState s;
-    LFSIM_TRY(read_parameters(s, run));
+    Model s;
+    LFSIM_TRY(prepare_parameters(s, run, PreparedFor::solving));
     for (int record = 1;; ++record) {
         bool record_read = false;
         // The sequence's time base gives the step its simulations use.
         LFSIM_TRY(build_case_model(s, run, record, record_read));
         if (!record_read) break;
-        // As in the recursion: the option follows n from case to case, and stays 0 after n = 0.
-        if (s.vvso != 0) s.vvso = s.n;
         steady_levels(s, run);
         report_natural_frequencies(s, "case " + std::to_string(s.case_number), case_free_path, out);
         ++cases;
@@ -110,8 +110,7 @@ Status steady_cases(RunFiles& run, TextSink& out, int& cases) {
 int run_steady_command(const CommandLine& line) {
     RunFiles run;
     frequency_domain_run(run, line.directory);
-    TextSink out;
-    out.attach(STDOUT_FILENO, "standard output", true);
+    TextSink& out = run.console;
 
     std::vector<DesignCase> designs;
     // Every design is read and checked before anything is written; each fault is reported.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/band_case.hpp"
+#include "app/case_pipeline.hpp"
+#include "app/frequency_sequence.hpp"
 #include "app/run.hpp"
-#include "input/parameters.hpp"
-#include "model_pipeline.hpp"
-#include "spectrum/band_spectrum.hpp"
-#include "spectrum/frequency_sequence.hpp"
+#include "fuzz_support.hpp"
 
 using namespace lfsim;
 
@@ -20,31 +20,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream) run.console_in = TextReader("console", stream);
     else run.console_in = TextReader("console", answers);
 
-    ModelState s;
-    if (!read_parameters(s, run).ok()) fuzz::fail("the fixed parameters did not read");
+    Model s;
+    ModelData d;
+    if (!prepare_parameters(s, run).ok()) fuzz::fail("the fixed parameters did not read");
     Status asked = ask_signal_option(s, run);
     if (asked.ok()) {
         fuzz::check(s.choice >= 0 && s.choice <= 3, "a menu answer outside 0..3 was taken");
         bool record_read = false;
-        if (!read_case(s, run, 1, record_read).ok() || !record_read) fuzz::fail("the fixed case did not read");
-        Status timed = set_time_base(s, run);
-        if (timed.ok()) {
+        Status prepared = prepare_case(s, d, run, 1, record_read);
+        if (!record_read) fuzz::fail("the fixed case did not read");
+        if (prepared.ok()) {
             fuzz::check(s.n_rows >= 0 && s.n_rows < 2147483647, "step count outside 32 bits");
             fuzz::check(s.delta > 0 && std::isfinite(s.delta), "time step not positive and finite");
             if (s.seqsw == 0) fuzz::check(s.F > 0 && std::isfinite(s.F), "frequency not positive and finite");
+            fuzz::check_model(s);
             // Only short time bases are simulated and analysed (a band spectrum costs steps x bins).
             if (s.n_rows <= 1000) {
-                bool built = build_vectors(s, run).ok();
-                if (built) build_matrices(s, run);
-                if (built && check_before_stepping(s, run).ok() && recursion(s, run).ok()) {
-                    warn_once_if_not_finite(s, run);
-                    if (s.seqsw == 1) (void)run_sequence(s, run);
-                    else (void)run_band_analysis(s, run);
-                }
+                if (s.seqsw == 1) (void)run_sequence(s, d, run);
+                else (void)run_band_case(s, d, run);
             }
         } else {
-            fuzz::check(timed.failure().subject == "frequency" || timed.failure().subject == "analysis_option.txt",
-                        "a time base failure names something else", timed.failure().subject);
+            // The answer itself, the option file it does not fit, or the model check of the case
+            // (a frequency so low that the step coefficients overflow).
+            const std::string& subject = prepared.failure().subject;
+            fuzz::check(subject == "frequency" || subject == analysis_file || subject == cases_file,
+                        "a failure of the case's preparation names something else", subject);
         }
     } else {
         fuzz::check(asked.failure().subject == "choice", "a menu failure names something else");

@@ -2,12 +2,11 @@
 // finite response of a fixed case, or an error naming drive.toml.
 #include <cmath>
 
+#include "app/case_pipeline.hpp"
 #include "fuzz_support.hpp"
 #include "input/drive_file.hpp"
-#include "input/parameters.hpp"
 #include "response/frequency_response.hpp"
-#include "response/response_model.hpp"
-#include "steady/case_model.hpp"
+#include "model/response_model.hpp"
 
 using namespace lfsim;
 
@@ -36,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunFiles run;
     fuzz::set_up_memory_run(run, fuzz::valid_driver, fuzz::valid_options, fuzz::valid_case, "");
     fuzz::open_readers(run);
-    ModelState s;
+    Model s;
     bool record_read = false;
-    if (!read_parameters(s, run).ok() || !build_case_model(s, run, 1, record_read).ok() || !record_read)
+    if (!prepare_parameters(s, run, PreparedFor::solving).ok() || !build_case_model(s, run, 1, record_read).ok() || !record_read)
         fuzz::fail("the fixed case did not build");
     ResponseModel model = case_response_model(s);
     DriverParameters driver = driver_parameters(model.driver, model.air, d);

@@ -1,7 +1,6 @@
 // The driver file: any text either gives a driver the model can take, or a clear error.
 #include <cmath>
 
-#include "input/parameters.hpp"
 #include "model_pipeline.hpp"
 
 using namespace lfsim;
@@ -11,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::set_up_memory_run(run, std::string(reinterpret_cast<const char*>(data), size), fuzz::valid_options,
                             fuzz::valid_case, "");
     fuzz::open_readers(run);
-    ModelState s;
-    Status read = read_parameters(s, run);
+    Model s;
+    Status read = prepare_parameters(s, run);
     if (!read.ok()) {
         fuzz::check(read.failure().subject == "driver_parameters.txt", "the failure names another file");
         return 0;
@@ -23,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(std::isfinite(s.Qm) && s.Qm > 0, "quality factor accepted that is not positive and finite");
     bool record_read = false;
     s.choice = 2;  // noise: no console question, 100 cycles at 2 steps
-    if (!read_case(s, run, 1, record_read).ok() || !record_read) fuzz::fail("the fixed case did not read");
-    fuzz::build_and_step(s, run, 1000);
+    ModelData d;
+    (void)fuzz::prepare_and_step(s, d, run, 1, record_read, 1000);
+    if (!record_read) fuzz::fail("the fixed case did not read");
     fuzz::check_diagnostics(run.diagnostics.memory());
     return 0;
 }

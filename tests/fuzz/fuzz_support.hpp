@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_files.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim::fuzz {
@@ -84,7 +84,7 @@ inline bool has_error_line(const std::string& err) {
 }
 
 // The model quantities the step divides by or multiplies with, as every accepted input leaves them.
-inline void check_model(const ModelState& s) {
+inline void check_model(const Model& s) {
     check(s.n >= 0 && s.n <= max_subchambers && s.ND == 2 * s.n + 1, "sub-chamber count out of range");
     for (int i = 0; i < s.ND; ++i) {
         check(s.MP[i] > 0 && s.MP[i] < 1e308, "MP is not positive and finite");

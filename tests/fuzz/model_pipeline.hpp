@@ -1,30 +1,23 @@
-// The stages of one case after its record is read, as the case loop runs them, for the targets
-// that drive the readers one at a time.
+// A case as the run prepares it, then simulated once when it is short, for the targets that
+// drive the readers one at a time.
 #pragma once
 
+#include "app/case_pipeline.hpp"
+#include "app/simulate.hpp"
 #include "fuzz_support.hpp"
-#include "input/case_record.hpp"
-#include "input/time_base.hpp"
-#include "model/mass_vectors.hpp"
-#include "model/step_matrices.hpp"
-#include "model/step_stability.hpp"
-#include "simulation/divergence.hpp"
-#include "simulation/recursion.hpp"
 
 namespace lfsim::fuzz {
 
-// Builds the model of the case just read and, if that is accepted, simulates it once when its
-// time base is no longer than max_rows steps. Returns false where the run would stop.
-inline bool build_and_step(ModelState& s, RunFiles& run, int max_rows) {
-    if (!set_time_base(s, run).ok()) return false;
-    if (!build_vectors(s, run).ok()) return false;
-    build_matrices(s, run);
-    if (!check_before_stepping(s, run).ok()) return false;
-    check_model(s);
-    if (s.n_rows > max_rows) return true;
-    if (!recursion(s, run).ok()) return false;
-    warn_once_if_not_finite(s, run);
-    return true;
+// The case pipeline on the next record, as the run calls it; if that accepts the case, its
+// model is checked and it is simulated once when its time base is no longer than max_rows
+// steps. Returns the pipeline's status (a failed simulation is a failure of the run too).
+inline Status prepare_and_step(Model& m, ModelData& d, RunFiles& run, int record, bool& record_read, int max_rows) {
+    Status prepared = prepare_case(m, d, run, record, record_read);
+    if (!prepared.ok() || !record_read) return prepared;
+    check_model(m);
+    if (m.n_rows > max_rows) return {};
+    TimeSeries series;
+    return simulate(m, d, run, series, {});
 }
 
 }  // namespace lfsim::fuzz

@@ -5,10 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/case_pipeline.hpp"
 #include "app/run.hpp"
-#include "input/case_record.hpp"
-#include "input/parameters.hpp"
-#include "input/time_base.hpp"
 #include "fuzz_support.hpp"
 
 using namespace lfsim;
@@ -32,20 +30,21 @@ std::vector<std::string> split_inputs(std::string_view text) {
     return parts;
 }
 
-// Reads the set as the run will, without simulating, and says whether the run stays short.
+// Prepares the cases of the set as the run will, without simulating, and says whether the run
+// stays short.
 bool runs_briefly(const std::vector<std::string>& in) {
     RunFiles dry;
     fuzz::set_up_memory_run(dry, in[0], in[1], in[2], in[3]);
     fuzz::open_readers(dry);
-    ModelState s;
-    if (!read_parameters(s, dry).ok()) return true;
+    Model s;
+    ModelData d;
+    if (!prepare_parameters(s, dry).ok()) return true;
     if (s.bit > most_bit) return false;
     if (!ask_signal_option(s, dry).ok()) return true;
     for (int record = 1;; ++record) {
         if (record > most_cases) return false;
         bool record_read = false;
-        if (!read_case(s, dry, record, record_read).ok() || !record_read) return true;
-        if (!set_time_base(s, dry).ok()) return true;
+        if (!prepare_case(s, d, dry, record, record_read).ok() || !record_read) return true;
         if (s.seqsw == 0) {
             double span = std::max(1.0, s.n_rows * s.delta);
             if (s.n_rows * (400 * span) > most_spectrum_work) return false;

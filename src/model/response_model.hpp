@@ -50,7 +50,7 @@ struct ResponseModel {
 // The view of a case of the case file, after build_matrices: the driver and the outer ducts
 // (masses 0 and n+1..2n, the sum the vector-sum option 1 takes) radiate; the inner ducts join
 // enclosed chambers.
-ResponseModel case_response_model(const ModelState& s);
+ResponseModel case_response_model(const Model& s);
 
 // The driver's parameters as a designer reads them off a data sheet, from the model and drive.toml.
 struct DriverParameters {

@@ -1,18 +1,18 @@
 // lfsim convert [DIR]: every case record of the folder written as a design file, with the
 // analysis options it runs with and the keys of the folder's drive.toml, so that a stored
 // design moves to the new form and gives the same response.
+#include "convert/convert_command.hpp"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <map>
 
-#include "app/commands.hpp"
 #include "app/run.hpp"
+#include "app/solver_run.hpp"
 #include "design/design_writer.hpp"
 #include "input/case_record.hpp"
 #include "input/drive_file.hpp"
 #include "input/parameters.hpp"
-#include "steady/case_model.hpp"
 
 namespace lfsim {
 
@@ -35,7 +35,8 @@ Status convert_cases(RunFiles& run, TextSink& out) {
     std::vector<DriveEntry> drive;
     bool have_drive = false;
     LFSIM_TRY(read_drive_entries(run, drive, have_drive));
-    ModelState s;
+    // The records as read, with the options they run with: no model is built.
+    Model s;
     LFSIM_TRY(read_parameters(s, run));
     if (s.cd < 0)
         return Status::fail(run.analysis.name(), "value 4 (duct damping) is negative; the ducts of a design file take "
@@ -74,9 +75,7 @@ Status convert_cases(RunFiles& run, TextSink& out) {
 int run_convert_command(const CommandLine& line) {
     RunFiles run;
     frequency_domain_run(run, line.directory);
-    discard_case_tables(run);
-    TextSink out;
-    out.attach(STDOUT_FILENO, "standard output", true);
+    TextSink& out = run.console;
     Status result = open_inputs(run);
     if (result.ok()) result = convert_cases(run, out);
     // The design files move into place together, or none of them when a record fails.

@@ -1,5 +1,5 @@
-// The run's open files, the console and the error reporting: the second record every stage
-// takes, beside the model state. A test builds one in memory and reads back every byte.
+// The run's record: its settings, open files, console and error reporting, beside the model
+// state. A test builds one in memory and reads back every byte.
 #pragma once
 
 #include <functional>
@@ -31,32 +31,12 @@ struct RunSettings {
     bool straightforward = false;
 };
 
-class BandFamilies;
-class BinTable;
-
-// What the last simulation wrote to "dftv.txt", kept as numbers, so that an analysis takes the
-// samples from here instead of parsing the file: each number as its six-decimal text reads back.
-struct TimeSeriesCopy {
-    int n_rows = 0;
-    double delta = 0;             // the step as read back
-    std::vector<double> samples;  // n_rows + 1 velocity sums as read back
-    // The bins of the band spectrum, under way since the simulation started, if any.
-    std::shared_ptr<BandFamilies> band_families;
-    // The cosines and sines of the sequence frequency, formed while the simulation ran, if any.
-    std::shared_ptr<BinTable> point_table;
-    // "dftv.txt" as the last simulation wrote it, when that was only in memory.
-    bool file_created = false;
-    bool has_unwritten = false;
-    std::string unwritten;
-};
-
 struct RunFiles {
     RunSettings settings;
     // Worker threads for the analyses and the history rows: settings.threads - 1 of them
     // beside the run's own thread, none when the run is straightforward. Started on first use.
     WorkerPool* workers();
     Progress* progress = nullptr;  // where long stages report; none by default
-    TimeSeriesCopy time_series;    // filled by every simulation unless settings.straightforward
 
     // Where the run's files live: a folder, or (for tests) the map below.
     std::string folder = ".";
@@ -96,8 +76,11 @@ struct RunFiles {
     bool output_failed = false;
     // Cases that ran to their end (an analysis that failed included).
     int cases_completed = 0;
-    // Set once a simulation's values have turned infinite or nan, so the run warns only once.
+    // Warnings said once per run: the simulated values turned infinite or nan, the sampling
+    // aliases, the stored step detunes a sequence.
     bool warned_not_finite = false;
+    bool warned_aliasing = false;
+    bool warned_detuning = false;
 
     std::string path_of(const std::string& name) const;
     // The folder as a message names it: as given, or the working folder's full path (in
@@ -134,5 +117,32 @@ private:
     // Declared last so that it is stopped first: no task outlives the files it writes to.
     std::unique_ptr<WorkerPool> pool_;
 };
+
+// The eight files the run keeps open for its whole length, in the order it opens them.
+struct RunOutput {
+    TextSink RunFiles::*sink;
+    const char* name;
+};
+inline constexpr RunOutput run_outputs[] = {
+    {&RunFiles::displacement, "x_vectors.csv"},     {&RunFiles::displacement_n, "normalized_x_vectors.csv"},
+    {&RunFiles::velocity, "v_vectors.csv"},         {&RunFiles::velocity_n, "normalized_v_vectors.csv"},
+    {&RunFiles::dft_params, "dft_parameters.txt"},  {&RunFiles::debuglog, "debuglog.txt"},
+    {&RunFiles::dft_seqoutput, "dft_case_results.csv"}, {&RunFiles::case_out, "case_out.csv"},
+};
+// The order they are closed in: the log last, so that it holds everything the run said.
+inline constexpr TextSink RunFiles::*run_close_order[] = {
+    &RunFiles::displacement, &RunFiles::displacement_n, &RunFiles::velocity,  &RunFiles::velocity_n,
+    &RunFiles::dft_params,   &RunFiles::dft_seqoutput,  &RunFiles::case_out, &RunFiles::debuglog,
+};
+// The three input files, read whole before anything is written.
+inline constexpr const char* driver_file = "driver_parameters.txt";
+inline constexpr const char* analysis_file = "analysis_option.txt";
+inline constexpr const char* cases_file = "cases.txt";
+// The two files a stage writes on its own: the time series of each simulation, and the band
+// spectrum.
+inline constexpr const char* time_series_file = "dftv.txt";
+inline constexpr const char* band_spectrum_file = "dft_result.csv";
+// The head line of both spectrum tables, "dft_result.csv" and "dft_case_results.csv".
+inline constexpr const char* spectrum_head = "frequency[Hz],SPL,phase,Pa,Re,Im\n";
 
 }  // namespace lfsim

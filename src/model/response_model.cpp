@@ -1,4 +1,4 @@
-#include "response/response_model.hpp"
+#include "model/response_model.hpp"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@ namespace lfsim {
 
 double Air::c() const { return std::sqrt(gamma_p0 / rho); }
 
-ResponseModel case_response_model(const ModelState& s) {
+ResponseModel case_response_model(const Model& s) {
     ResponseModel m;
     m.ND = s.ND;
     m.K = s.K;

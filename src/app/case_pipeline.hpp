@@ -1,0 +1,34 @@
+// The one pipeline that prepares the model of a case: what the run, `lfsim steady`, the tests
+// and the fuzz targets all call.
+#pragma once
+
+#include "run/run_files.hpp"
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+// Who a model is prepared for. The run steps it: every stage writes its console lines and log
+// sections, the operator is asked for the frequency of a sine or a sweep, and the time step is
+// checked against the model. A solver only reads the model (steady, response): it gets no
+// console line, no log section, no question and no check of the step. Both get the warnings
+// of the readers on the run's diagnostics, and the case label and the head of a sequence case
+// in case_out and dft_seqoutput when those are open (steady writes its tables in the layout of
+// the run's; response opens neither).
+enum class PreparedFor { stepping, solving };
+
+
+// The driver and option files, read into the model (and, for the run, their log sections).
+Status prepare_parameters(Model& model, RunFiles& run, PreparedFor use = PreparedFor::stepping);
+
+// The next record of the case file, its time base (for the option in model.choice), vectors,
+// matrices and checks; then the case is at rest in data, its first simulation driven at the
+// case's frequency with the case's step. record_read is false when the case file ended before
+// another record: the run ends there.
+Status prepare_case(Model& model, ModelData& data, RunFiles& run, int record, bool& record_read,
+                    PreparedFor use = PreparedFor::stepping);
+
+// The constant model of the next case at the sequence's time base (10..400 Hz), for a solver:
+// prepare_case for solving, without console, log or question.
+Status build_case_model(Model& model, RunFiles& run, int record, bool& record_read);
+
+}  // namespace lfsim

@@ -1,0 +1,71 @@
+// lfsim: low-frequency response of a driver working into chambers joined by ducts.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include "app/help.hpp"
+#include "app/interrupts.hpp"
+#include "convert/convert_command.hpp"
+#include "helpers/helper_command.hpp"
+#include "plot/plot_command.hpp"
+#include "response/response_command.hpp"
+#include "steady/steady_command.hpp"
+
+namespace {
+
+// A standard stream that the caller closed would be the descriptor of the next file opened, and
+// the console text would land in a result file. A read-only placeholder keeps its place: reads
+// see the end of the input, and writes fail and are reported.
+void hold_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) (void)::open("/dev/null", O_RDONLY);
+}
+
+// Runs what the command line asks for; returns the exit status.
+int run_command(const lfsim::CommandLine& line) {
+    using lfsim::Command;
+    switch (line.command) {
+    case Command::help: return lfsim::print_help();
+    case Command::version: return lfsim::print_version();
+    case Command::plot: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_plot_command(line) : 1;
+    }
+    case Command::steady: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_steady_command(line) : 1;
+    }
+    case Command::response: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_response_command(line) : 1;
+    }
+    case Command::convert: {
+        lfsim::InterruptWatch watch;
+        return lfsim::check_folder(line.directory) ? lfsim::run_convert_command(line) : 1;
+    }
+    case Command::driver: {
+        lfsim::InterruptWatch watch;
+        return lfsim::run_driver_command(line);
+    }
+    case Command::duct: return lfsim::run_duct_command(line);
+    case Command::optimise: return lfsim::run_optimise_command(line);  // its watch clears its progress line
+    case Command::run: break;
+    }
+    return lfsim::check_folder(line.directory) ? lfsim::run_the_folder(line) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    hold_closed_standard_streams();
+    lfsim::ParseResult parsed = lfsim::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "lfsim: %s\nTry 'lfsim --help' for more information.\n", parsed.error.c_str());
+        return 2;
+    }
+    return run_command(parsed.line);
+}

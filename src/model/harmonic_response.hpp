@@ -1,0 +1,23 @@
+// The exact harmonic response of the lumped model: the frequency-domain solve that the steady
+// state and the designer's response both rest on.
+#pragma once
+
+#include <Eigen/Dense>
+
+#include "state/model_state.hpp"
+
+namespace lfsim {
+
+// The harmonic response of the first nd masses of a model to a force of amplitude `force` on
+// mass 0 at angular frequency omega: X solves D*X = force*e0 with the dynamic stiffness
+// D = K - omega^2*diag(M) + i*omega*diag(C), by Eigen's LU with partial pivoting. With
+// `derivative`, dX = dX/domega = -D^-1*(dD/domega)*X from the same factors, where
+// dD/domega = -2*omega*diag(M) + i*diag(C); otherwise dX is empty.
+struct HarmonicResponse {
+    Eigen::VectorXcd X;
+    Eigen::VectorXcd dX;
+};
+HarmonicResponse harmonic_response(int nd, const MassMatrix& K, const MassVector& M, const MassVector& C,
+                                   double omega, double force, bool derivative = false);
+
+}  // namespace lfsim
