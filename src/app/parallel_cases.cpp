@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "app/band_case.hpp"
 #include "app/case_pipeline.hpp"
@@ -55,7 +54,6 @@ struct LaterCase {
     bool read = false;
     Status prepared;
     Status result;
-    bool helper = false;
     CaseProgress progress;
     std::thread thread;
     // Guarded by the scheduler's mutex.
@@ -76,7 +74,7 @@ public:
     LaterCases& operator=(const LaterCases&) = delete;
 
     // Prepares the next records and starts them, as far as the bound allows.
-    void start_more(bool first_running);
+    void start_more();
     // Writes out every later case in order, starting more as the bound allows; data is left as
     // the last case written left it.
     Status write_out(ModelData& data);
@@ -84,7 +82,7 @@ public:
 private:
     std::unique_ptr<LaterCase> prepare_next();
     void start(LaterCase& c);
-    bool room(size_t started, bool first_running);
+    bool room();
 
     Model& model_;
     RunFiles& run_;
@@ -93,9 +91,8 @@ private:
     std::deque<std::unique_ptr<LaterCase>> cases_;  // in record order, not yet written out
     std::mutex mutex_;
     std::condition_variable finished_;
-    int running_ = 0;        // cases aside still running
-    int threads_busy_ = 0;   // their threads, helpers included
-    long long finishes_ = 0; // cases aside finished so far
+    std::atomic<int> running_{0};  // cases aside still running
+    long long finishes_ = 0;       // cases aside finished so far
     size_t bytes_waiting_ = 0;
 };
 
@@ -116,44 +113,28 @@ std::unique_ptr<LaterCase> LaterCases::prepare_next() {
     return c;
 }
 
-bool LaterCases::room(size_t started, bool first_running) {
+bool LaterCases::room() {
     const int threads = run_.settings.threads;
-    const int running_limit = std::min(most_cases_running, std::max(1, threads - (first_running ? 1 : 0)));
     std::lock_guard<std::mutex> lock(mutex_);
-    return running_ + static_cast<int>(started) < running_limit && cases_.size() < 2 * static_cast<size_t>(threads) &&
-           bytes_waiting_ <= most_bytes_waiting;
+    return running_.load() < std::min(most_cases_running, threads) &&
+           cases_.size() < 2 * static_cast<size_t>(threads) && bytes_waiting_ <= most_bytes_waiting;
 }
 
-void LaterCases::start_more(bool first_running) {
-    std::vector<LaterCase*> batch;
-    while (reading_ && room(batch.size(), first_running)) {
+void LaterCases::start_more() {
+    while (reading_ && room()) {
         cases_.push_back(prepare_next());
-        if (cases_.back()->runs()) batch.push_back(cases_.back().get());
+        if (cases_.back()->runs()) start(*cases_.back());
     }
-    if (batch.empty()) return;
-    // Threads beyond one for each case give cases a helper for the cosines, the forces and the
-    // text of the time series; the cases of most masses, which run longest, get them first.
-    int spare;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        spare = run_.settings.threads - 1 - threads_busy_ - static_cast<int>(batch.size());
-    }
-    std::vector<LaterCase*> by_size = batch;
-    std::stable_sort(by_size.begin(), by_size.end(),
-                     [](const LaterCase* a, const LaterCase* b) { return a->model.ND > b->model.ND; });
-    for (LaterCase* c : by_size) c->helper = spare-- > 0;
-    for (LaterCase* c : batch) start(*c);
 }
 
 void LaterCases::start(LaterCase& c) {
-    // A case aside has threads of its own: its helper, if it has one, in a pool of its own.
-    c.run.settings.threads = c.helper ? 2 : 1;
+    // A case aside has threads of its own: a helper in a pool of its own, for the cosines, the
+    // forces and the samples' text of its simulations, which it takes for those that start
+    // while there are threads enough for every case running to have one.
+    c.run.settings.threads = 2;
+    c.run.workers_wanted = [this] { return 2 * running_.load(std::memory_order_relaxed) <= run_.settings.threads; };
     c.run.progress = &c.progress;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++running_;
-        threads_busy_ += c.helper ? 2 : 1;
-    }
+    running_.fetch_add(1);
     c.thread = std::thread([this, &c] {
         c.result = run_sequence(c.model, c.data, c.run);
         const size_t bytes = aside_bytes(c.run);
@@ -161,15 +142,14 @@ void LaterCases::start(LaterCase& c) {
         c.finished = true;
         c.bytes = bytes;
         bytes_waiting_ += bytes;
-        --running_;
-        threads_busy_ -= c.helper ? 2 : 1;
+        running_.fetch_sub(1);
         ++finishes_;
         finished_.notify_all();
     });
 }
 
 Status LaterCases::write_out(ModelData& data) {
-    start_more(false);
+    start_more();
     while (!cases_.empty()) {
         LaterCase& c = *cases_.front();
         if (c.runs()) {
@@ -184,7 +164,7 @@ Status LaterCases::write_out(ModelData& data) {
                 if (shown) shown->advance(c.progress.done());
                 if (finishes_ != seen) {
                     lock.unlock();
-                    start_more(false);
+                    start_more();
                     lock.lock();
                 }
             }
@@ -201,7 +181,7 @@ Status LaterCases::write_out(ModelData& data) {
         LFSIM_TRY(c.result);
         ++run_.cases_completed;
         cases_.pop_front();
-        start_more(false);
+        start_more();
     }
     return {};
 }
@@ -221,7 +201,7 @@ Status run_cases_side_by_side(Model& model, ModelData& data, RunFiles& run) {
     // The first case keeps its own model: the later records are prepared on this one meanwhile.
     const Model first = model;
     LaterCases later(model, run);
-    later.start_more(true);
+    later.start_more();
     LFSIM_TRY(first.seqsw == 1 ? run_sequence(first, data, run) : run_band_case(first, data, run));
     ++run.cases_completed;
     return later.write_out(data);

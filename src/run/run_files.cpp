@@ -17,6 +17,7 @@ constexpr off_t max_input_bytes = 256 << 20;
 
 WorkerPool* RunFiles::workers() {
     if (settings.straightforward || settings.threads <= 1) return nullptr;
+    if (workers_wanted && !workers_wanted()) return nullptr;
     if (!pool_) pool_ = std::make_unique<WorkerPool>(settings.threads - 1);
     return pool_.get();
 }

@@ -54,6 +54,9 @@ struct RunFiles {
     // Worker threads for the analyses and the history rows: settings.threads - 1 of them
     // beside the run's own thread, none when the run is straightforward. Started on first use.
     WorkerPool* workers();
+    // When set, workers() offers them only while this says so (checked at the start of each
+    // simulation): a case run aside takes its helper while threads are to spare.
+    std::function<bool()> workers_wanted;
     Progress* progress = nullptr;  // where long stages report; none by default
 
     // Where the run's files live: a folder, or (for tests) the map below.
