@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "app/band_case.hpp"
@@ -135,7 +136,7 @@ void LaterCases::start(LaterCase& c) {
     c.run.workers_wanted = [this] { return 2 * running_.load(std::memory_order_relaxed) <= run_.settings.threads; };
     c.run.progress = &c.progress;
     running_.fetch_add(1);
-    c.thread = std::thread([this, &c] {
+    auto run_case = [this, &c] {
         c.result = run_sequence(c.model, c.data, c.run);
         const size_t bytes = aside_bytes(c.run);
         std::lock_guard<std::mutex> lock(mutex_);
@@ -145,7 +146,12 @@ void LaterCases::start(LaterCase& c) {
         running_.fetch_sub(1);
         ++finishes_;
         finished_.notify_all();
-    });
+    };
+    try {
+        c.thread = std::thread(run_case);
+    } catch (const std::system_error&) {
+        run_case();  // the system refuses another thread: the case runs here, now
+    }
 }
 
 Status LaterCases::write_out(ModelData& data) {
