@@ -164,8 +164,8 @@ std::vector<Folder> folders() {
         {"four_cases_after_a_sweep", {driver, options(6), records(1, 4), "1\n300\n"}},
         // The vector-sum option follows n from case to case and stays 0 after the closed box.
         {"vector_sum_carried_over",
-         {driver, options(6, 1), record(1, 2, 1) + record(2, 3, 1) + record(3, 0, 1) + record(4, 6, 1) + record(5, 1, 0),
-          "0\n60\n"}},
+         {driver, options(6, 1),
+          record(1, 2, 1) + record(2, 3, 1) + record(3, 0, 1) + record(4, 6, 1) + record(5, 1, 0), "0\n60\n"}},
         // Record 4 does not read: cases 1 to 3 are written, then the error, and nothing of the
         // cases the run may have started after it.
         {"unreadable_record_in_the_middle",

@@ -164,9 +164,11 @@ Status LaterCases::write_out(ModelData& data) {
             std::unique_lock<std::mutex> lock(mutex_);
             while (!c.finished) {
                 const long long seen = finishes_;
-                finished_.wait_for(lock, std::chrono::milliseconds(100), [&] { return c.finished || finishes_ != seen; });
+                finished_.wait_for(lock, std::chrono::milliseconds(100),
+                                   [&] { return c.finished || finishes_ != seen; });
                 if (c.finished) break;
-                if (!shown && c.progress.total() > 0) shown = std::make_unique<ProgressReport>(run_.progress, "sequence", c.progress.total());
+                if (!shown && c.progress.total() > 0)
+                    shown = std::make_unique<ProgressReport>(run_.progress, "sequence", c.progress.total());
                 if (shown) shown->advance(c.progress.done());
                 if (finishes_ != seen) {
                     lock.unlock();
@@ -177,7 +179,7 @@ Status LaterCases::write_out(ModelData& data) {
             bytes_waiting_ -= c.bytes;
             lock.unlock();
             shown.reset();
-            c.thread.join();
+            if (c.thread.joinable()) c.thread.join();
         }
         const Status written = write_aside(run_, c.run);
         if (c.runs()) data = c.data;
