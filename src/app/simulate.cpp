@@ -1,7 +1,6 @@
 #include "app/simulate.hpp"
 
 #include "io/text_buffer.hpp"
-
 #include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 
