@@ -1,6 +1,7 @@
 #include "app/parallel_cases.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -129,6 +130,9 @@ void LaterCases::start_more() {
 }
 
 void LaterCases::start(LaterCase& c) {
+    // A later case is a sequence of sines: only the first case can be the noise, whose draws
+    // from rand() are the one state of the C library a case uses.
+    assert(c.model.seqsw == 1 && c.model.choice == 0);
     // A case aside has threads of its own: a helper in a pool of its own, for the cosines, the
     // forces and the samples' text of its simulations, which it takes for those that start
     // while there are threads enough for every case running to have one.
