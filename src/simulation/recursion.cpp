@@ -58,7 +58,9 @@ class FastStep {
 public:
     FastStep(const Model& m, const ModelData& d, RunFiles& run, const SimulationPlug& plug)
         : m_(m), run_(run), kernel_(m, d.delta), forces_ahead_(m.choice != 2),
-          ahead_(run.workers(), excitation_of(m, d), m.n_rows, d.delta, forces_ahead_, plug.side_work) {
+          ahead_(run.workers(), excitation_of(m, d), m.n_rows, d.delta, forces_ahead_, plug.side_work,
+                 plug.sums_for_later == nullptr),
+          sums_for_later_(plug.sums_for_later) {
         if (m.seqsw != 1 && run.workers()) blocks_.emplace(m, run);
         if (plug.take_feed) plug.take_feed(ahead_.feed());
     }
@@ -69,7 +71,7 @@ public:
         if (blocks_) blocks_->capture(d);
         else write_history_row(m_, d, run_);
     }
-    void finish(TextSink& dft_v, TimeSeries& series) { ahead_.finish(dft_v, series.samples); }
+    void finish(TextSink& dft_v, TimeSeries& series) { ahead_.finish(dft_v, series.samples, sums_for_later_); }
 
 private:
     const Model& m_;
@@ -78,6 +80,7 @@ private:
     const bool forces_ahead_;
     StepAhead ahead_;
     std::optional<HistoryBlocks> blocks_;
+    std::vector<double>* const sums_for_later_;
 };
 
 // The stepping loop, with either evaluation of its step.
