@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "numeric_support.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
+#include "simulation/step_lanes.hpp"
 #include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
 
@@ -24,36 +26,63 @@ namespace {
 using test::Noise;
 using test::same_bits;
 
+const StepLanes both_lanes[] = {StepLanes::two, StepLanes::four};
+
+std::string lanes_name(StepLanes lanes) { return lanes == StepLanes::four ? "256-bit lanes" : "128-bit lanes"; }
+
+TEST(StepLanes, TheSettingChoosesTwoDoublesOrTheWidestLanes) {
+    struct Row {
+        const char* setting;
+        bool has_avx;
+        StepLanes lanes;
+    };
+    const Row rows[] = {{nullptr, true, StepLanes::four}, {nullptr, false, StepLanes::two}, {"128", true, StepLanes::two},
+                        {"128", false, StepLanes::two},   {"256", true, StepLanes::four},  {"256", false, StepLanes::two},
+                        {"", true, StepLanes::four},      {"64", true, StepLanes::four},   {"128 ", true, StepLanes::four}};
+    for (const Row& r : rows)
+        EXPECT_EQ(step_lanes(r.setting, r.has_avx), r.lanes) << (r.setting ? r.setting : "unset") << ", " << r.has_avx;
+}
+
+// Where the processor has AVX, the four-double lanes are really the ones the tests below prove.
+TEST(StepLanes, FourDoublesWhereTheProcessorHasThem) {
+    const Model& m = test::built_model(2).model;
+    EXPECT_EQ(StepProduct(m, StepLanes::two).lanes(), StepLanes::two);
+    EXPECT_EQ(StepProduct(m, StepLanes::four).lanes(), processor_has_avx() ? StepLanes::four : StepLanes::two);
+}
+
 TEST(StepProduct, EqualsTheReferenceRowsForAnyPatternOfZeros) {
-    Noise noise;
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int trial = 0; trial < 3000; ++trial) {
-        Model s;
-        MassVector xc{};
-        s.ND = 1 + static_cast<int>(noise.next() % max_masses);
-        // Density from empty to full, so that rows go both to the pairs and to the lists.
-        const unsigned density = static_cast<unsigned>(noise.next() % 9);
-        for (int i = 0; i < s.ND; ++i)
-            for (int j = 0; j < s.ND; ++j) {
-                unsigned roll = static_cast<unsigned>(noise.next() % 8);
-                s.Q[i][j] = roll < density ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
+    for (StepLanes lanes : both_lanes) {
+        Noise noise;
+        for (int trial = 0; trial < 3000; ++trial) {
+            Model s;
+            MassVector xc{};
+            s.ND = 1 + trial % max_masses;  // every size, a hundred and twenty times
+            // Density from empty to full, so that rows go both to the groups and to the lists.
+            const unsigned density = static_cast<unsigned>(noise.next() % 9);
+            for (int i = 0; i < s.ND; ++i)
+                for (int j = 0; j < s.ND; ++j) {
+                    unsigned roll = static_cast<unsigned>(noise.next() % 8);
+                    s.Q[i][j] = roll < density ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
+                }
+            for (int j = 0; j < s.ND; ++j) xc[j] = noise.real() * 1e-3;
+            // Now and then a non-finite displacement, a non-finite coefficient or a -0.
+            switch (trial % 6) {
+            case 1: xc[noise.next() % s.ND] = trial % 12 == 1 ? inf : -inf; break;
+            case 2: xc[noise.next() % s.ND] = nan; break;
+            case 3: s.Q[noise.next() % s.ND][noise.next() % s.ND] = nan; break;
+            case 4: xc[noise.next() % s.ND] = -0.0; break;
+            default: break;
             }
-        for (int j = 0; j < s.ND; ++j) xc[j] = noise.real() * 1e-3;
-        // Now and then a non-finite displacement, a non-finite coefficient or a -0.
-        switch (trial % 6) {
-        case 1: xc[noise.next() % s.ND] = trial % 12 == 1 ? inf : -inf; break;
-        case 2: xc[noise.next() % s.ND] = nan; break;
-        case 3: s.Q[noise.next() % s.ND][noise.next() % s.ND] = nan; break;
-        case 4: xc[noise.next() % s.ND] = -0.0; break;
-        default: break;
+            StepProduct product(s, lanes);
+            MassVector out{};
+            product.apply(xc, out);
+            for (int i = 0; i < s.ND; ++i)
+                ASSERT_TRUE(same_bits(out[i], StepProduct::reference_row(s, xc, i)))
+                    << lanes_name(lanes) << ", trial " << trial << " row " << i << ": " << out[i] << " vs "
+                    << StepProduct::reference_row(s, xc, i);
         }
-        StepProduct product(s);
-        MassVector out{};
-        product.apply(xc, out);
-        for (int i = 0; i < s.ND; ++i)
-            ASSERT_TRUE(same_bits(out[i], StepProduct::reference_row(s, xc, i)))
-                << "trial " << trial << " row " << i << ": " << out[i] << " vs " << StepProduct::reference_row(s, xc, i);
     }
 }
 
@@ -73,48 +102,54 @@ void shift(const Model& m, ModelData& s) {
     }
 }
 
-TEST(StepKernel, FollowsTheReferenceStepThroughAWholeSimulation) {
-    for (int n : {0, 1, 2, 6, 12}) {
-        const test::BuiltModel built = test::built_model(n, 100, 8);
-        const Model& m = built.model;
-        ModelData fast = built.data;
-        ModelData plain = fast;
-        StepKernel kernel(m, fast.delta);
-        for (int k = 0; k <= m.n_rows; ++k) {
-            fast.tempo = plain.tempo = k * fast.delta;
-            fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
-            kernel.advance(m, fast, true);
-            StepKernel::advance_reference(m, plain);
-            expect_same_state(m, fast, plain, k);
-            ASSERT_TRUE(same_bits(fast.sumx, plain.sumx)) << "n " << n << " step " << k;
-            StepKernel::shift(m, fast);
-            shift(m, plain);
-        }
-        EXPECT_GT(std::fabs(fast.xc[0]), 0) << "the model moved";
-    }
-}
-
-TEST(StepKernel, FollowsTheReferenceWhenTheModelOverflows) {
-    // Ducts far too light for the step: within a few hundred steps every displacement is
-    // inf or nan, and the sparse rows must give way to the reference.
-    test::BuiltModel built = test::built_model(3, 50, 3);
-    Model& m = built.model;
-    for (int i = 1; i < m.ND; ++i) m.Q[i][i] *= 1e6;
-    ModelData fast = built.data;
-    ModelData plain = fast;
-    StepKernel kernel(m, fast.delta);
+// The kernel's steps beside the reference's from the same state; returns whether some
+// displacement went infinite or nan.
+bool step_both(const Model& m, ModelData& fast, ModelData& plain, StepLanes lanes, int steps) {
+    StepKernel kernel(m, fast.delta, lanes);
     bool overflowed = false;
-    for (int k = 0; k <= 2000; ++k) {
+    for (int k = 0; k <= steps; ++k) {
         fast.tempo = plain.tempo = k * fast.delta;
         fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
         kernel.advance(m, fast, true);
         StepKernel::advance_reference(m, plain);
         expect_same_state(m, fast, plain, k);
-        overflowed = overflowed || std::isnan(fast.xn[0]);
+        if (::testing::Test::HasFatalFailure()) return overflowed;
+        EXPECT_TRUE(same_bits(fast.sumx, plain.sumx)) << "step " << k;
+        for (int i = 0; i < m.ND; ++i) overflowed = overflowed || !std::isfinite(fast.xn[i]);
         StepKernel::shift(m, fast);
         shift(m, plain);
     }
-    EXPECT_TRUE(overflowed);
+    return overflowed;
+}
+
+// Every model size the run builds: 2n+1 masses for n = 0..12 sub-chambers.
+TEST(StepKernel, FollowsTheReferenceStepThroughAWholeSimulation) {
+    for (StepLanes lanes : both_lanes)
+        for (int n = 0; n <= 12; ++n) {
+            SCOPED_TRACE(lanes_name(lanes) + ", " + std::to_string(n) + " sub-chambers");
+            const test::BuiltModel built = test::built_model(n, 100, 8);
+            const Model& m = built.model;
+            ModelData fast = built.data;
+            ModelData plain = fast;
+            EXPECT_FALSE(step_both(m, fast, plain, lanes, m.n_rows));
+            EXPECT_GT(std::fabs(fast.xc[0]), 0) << "the model moved";
+        }
+}
+
+TEST(StepKernel, FollowsTheReferenceWhenTheModelOverflows) {
+    // Masses far too light for the step: within a few hundred steps every displacement is inf
+    // or nan, and the sparse rows must give way to the reference.
+    for (StepLanes lanes : both_lanes)
+        for (int n = 0; n <= 12; ++n) {
+            SCOPED_TRACE(lanes_name(lanes) + ", " + std::to_string(n) + " sub-chambers");
+            test::BuiltModel built = test::built_model(n, 50, 3);
+            Model& m = built.model;
+            for (int i = 0; i < m.ND; ++i) m.Q[i][i] *= 1e6;
+            ModelData fast = built.data;
+            ModelData plain = fast;
+            EXPECT_TRUE(step_both(m, fast, plain, lanes, 2000));
+            EXPECT_TRUE(std::isnan(fast.xn[0]));
+        }
 }
 
 std::vector<double> random_weights(Noise& noise, int ndps) {

@@ -10,81 +10,210 @@ namespace lfsim {
 
 namespace {
 
-// Two doubles that the compiler keeps in one vector register; each lane is rounded on its own,
-// exactly as two scalar operations are.
+// Two or four doubles that the compiler keeps in one vector register; each lane is rounded on
+// its own, exactly as the scalar operation is. The four-double lanes are used only inside the
+// functions compiled for AVX below, which run only on a processor that has it.
 typedef double two_doubles __attribute__((vector_size(16)));
+typedef double four_doubles __attribute__((vector_size(32)));
 
-two_doubles load2(const double* p) {
-    two_doubles v;
+#if defined(__x86_64__) || defined(__i386__)
+#define LFSIM_AVX __attribute__((target("avx")))
+#define LFSIM_HAS_AVX_PATH 1
+#else
+#define LFSIM_AVX
+#define LFSIM_HAS_AVX_PATH 0
+#endif
+
+template <class V>
+constexpr int lanes_of = sizeof(V) / sizeof(double);
+
+// The bodies of the kernels, written once for either width and inlined into the functions of
+// each width, so that the four-double lanes are compiled for AVX only.
+template <class V>
+[[gnu::always_inline]] inline void load(V& v, const double* p) {
     __builtin_memcpy(&v, p, sizeof v);
-    return v;
 }
 
-void store2(double* p, two_doubles v) { __builtin_memcpy(p, &v, sizeof v); }
+template <class V>
+[[gnu::always_inline]] inline void store(double* p, const V& v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
 
-template <int P>
-void sum_pairs(const StepProduct::PairColumns& q, const MassVector& xc, int columns, two_doubles* sums) {
-    two_doubles acc[P];
+// The displacements of one term of a list, lane by lane, built in registers: lanes stored one
+// by one and loaded as a whole would wait for the stores to drain.
+[[gnu::always_inline]] inline void gather(two_doubles& x, const MassVector& xc, const int* column) {
+    x = two_doubles{xc[column[0]], xc[column[1]]};
+}
+
+[[gnu::always_inline]] inline void gather(four_doubles& x, const MassVector& xc, const int* column) {
+    x = four_doubles{xc[column[0]], xc[column[1]], xc[column[2]], xc[column[3]]};
+}
+
+// The dense part of the product: G groups of rows over the first columns, each lane a row.
+template <class V, int G>
+[[gnu::always_inline]] inline void sum_groups(const StepProduct::GroupColumns& q, const MassVector& xc, int columns,
+                                              V* sums) {
+    constexpr int W = lanes_of<V>;
+    V acc[G];
 #pragma GCC unroll 16
-    for (int p = 0; p < P; ++p) acc[p] = two_doubles{0.0, 0.0};
+    for (int g = 0; g < G; ++g) acc[g] = V{};
     for (int j = 0; j < columns; ++j) {
-        const two_doubles x = {xc[j], xc[j]};
+        const double x = xc[j];
         const double* column = q[j].data();
 #pragma GCC unroll 16
-        for (int p = 0; p < P; ++p) acc[p] = acc[p] + load2(column + 2 * p) * x;
+        for (int g = 0; g < G; ++g) {
+            V c;
+            load(c, column + W * g);
+            acc[g] = acc[g] + c * x;
+        }
     }
 #pragma GCC unroll 16
-    for (int p = 0; p < P; ++p) sums[p] = acc[p];
+    for (int g = 0; g < G; ++g) sums[g] = acc[g];
 }
 
-using PairKernel = void (*)(const StepProduct::PairColumns&, const MassVector&, int, two_doubles*);
-
-template <int... P>
-constexpr std::array<PairKernel, sizeof...(P)> pair_kernels(std::integer_sequence<int, P...>) {
-    return {&sum_pairs<P>...};
+// The sums of W rows to their places. The rows of a group or of a list of rows outside the
+// groups are consecutive, from a multiple of W; only the one with the last row can have fewer
+// than W. Stored whole, they are loaded whole by the update without waiting.
+template <class V>
+[[gnu::always_inline]] inline void put_rows(MassVector& out, const int* rows, const V& sums) {
+    constexpr int W = lanes_of<V>;
+    if (rows[W - 1] >= 0) store(&out[rows[0]], sums);
+    else
+        for (int l = 0; l < W && rows[l] >= 0; ++l) out[rows[l]] = sums[l];
 }
 
-constexpr auto kernels = pair_kernels(std::make_integer_sequence<int, StepProduct::max_pairs + 1>{});
+// The lists after the dense part, then every row's sum to its place.
+template <class V, class DenseSums>
+[[gnu::always_inline]] inline void product_in_lanes(const StepProduct::Layout& s, DenseSums dense, const MassVector& xc,
+                                                    MassVector& out) {
+    constexpr int W = lanes_of<V>;
+    V sums[StepProduct::max_group_rows / W];
+    dense(s.group_q, xc, s.group_columns, sums);
+    const int* column = s.list_column.data();
+    const double* q = s.list_q.data();
+    for (const StepProduct::Layout::List& list : s.lists) {
+        V acc = list.group >= 0 ? sums[list.group] : V{};
+        for (int t = list.first; t < list.first + list.length; ++t) {
+            V x, c;
+            gather(x, xc, column + W * t);
+            load(c, q + W * t);
+            acc = acc + c * x;
+        }
+        if (list.group >= 0) sums[list.group] = acc;
+        else put_rows(out, list.row, acc);
+    }
+    for (int g = 0; g < s.groups; ++g) put_rows(out, &s.group_row[W * g], sums[g]);
+}
+
+// xn = Q*xc - (MM/MP)*xp + force and vc = (xc - xp)/delta, mass by mass, W masses at a time.
+template <class V>
+[[gnu::always_inline]] inline void update_in_lanes(int ND, const MassVector& damping, double delta, ModelData& d) {
+    constexpr int W = lanes_of<V>;
+    int i = 0;
+    for (; i + W <= ND; i += W) {
+        V xp, xc, xn, mm, force;
+        load(xp, &d.xp[i]);
+        load(xc, &d.xc[i]);
+        load(xn, &d.xn[i]);
+        load(mm, &damping[i]);
+        load(force, &d.force[i]);
+        store(&d.xn[i], xn - mm * xp + force);
+        store(&d.vc[i], (xc - xp) / delta);
+    }
+    for (; i < ND; ++i) {
+        d.xn[i] = d.xn[i] - damping[i] * d.xp[i] + d.force[i];
+        d.vc[i] = (d.xc[i] - d.xp[i]) / delta;
+    }
+}
+
+// One function of each width for each number of groups, so that the accumulators stay in
+// registers.
+template <int G>
+void sum_pairs(const StepProduct::GroupColumns& q, const MassVector& xc, int columns, two_doubles* sums) {
+    sum_groups<two_doubles, G>(q, xc, columns, sums);
+}
+
+template <int G>
+LFSIM_AVX void sum_quads(const StepProduct::GroupColumns& q, const MassVector& xc, int columns, four_doubles* sums) {
+    sum_groups<four_doubles, G>(q, xc, columns, sums);
+}
+
+template <class V>
+using DenseKernel = void (*)(const StepProduct::GroupColumns&, const MassVector&, int, V*);
+
+template <int... G>
+constexpr std::array<DenseKernel<two_doubles>, sizeof...(G)> pair_kernels(std::integer_sequence<int, G...>) {
+    return {&sum_pairs<G>...};
+}
+
+template <int... G>
+constexpr std::array<DenseKernel<four_doubles>, sizeof...(G)> quad_kernels(std::integer_sequence<int, G...>) {
+    return {&sum_quads<G>...};
+}
+
+constexpr auto pairs = pair_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 2 + 1>{});
+constexpr auto quads = quad_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 4 + 1>{});
+
+void product_in_pairs(const StepProduct::Layout& s, const MassVector& xc, MassVector& out) {
+    product_in_lanes<two_doubles>(s, pairs[s.groups], xc, out);
+}
+
+LFSIM_AVX void product_in_quads(const StepProduct::Layout& s, const MassVector& xc, MassVector& out) {
+    product_in_lanes<four_doubles>(s, quads[s.groups], xc, out);
+}
+
+void update_in_pairs(int ND, const MassVector& damping, double delta, ModelData& d) {
+    update_in_lanes<two_doubles>(ND, damping, delta, d);
+}
+
+LFSIM_AVX void update_in_quads(int ND, const MassVector& damping, double delta, ModelData& d) {
+    update_in_lanes<four_doubles>(ND, damping, delta, d);
+}
+
+// Four-double lanes only where the processor has them.
+StepLanes usable(StepLanes lanes) { return LFSIM_HAS_AVX_PATH && processor_has_avx() ? lanes : StepLanes::two; }
 
 }  // namespace
 
-StepProduct::StepProduct(const Model& s) : ND_(s.ND), Q_(&s.Q) {
-    // Rows with mostly non-zero coefficients are summed two at a time; in a small model every
-    // row is, over every column, which needs no lists and no check of the displacements.
+StepProduct::StepProduct(const Model& s, StepLanes lanes) : ND_(s.ND), Q_(&s.Q) {
+    Layout& L = layout_;
+    const int W = static_cast<int>(usable(lanes));
+    L.lanes = W;
+    // Groups of rows with mostly non-zero coefficients are summed W at a time; in a small
+    // model every row is, over every column, which needs no lists and no check of the
+    // displacements.
     const bool all_dense = ND_ <= small_model;
     std::vector<int> sparse;
-    for (int first = 0; first < ND_; first += 2) {
-        const bool has_second = first + 1 < ND_;
+    for (int first = 0; first < ND_; first += W) {
+        const int rows = std::min(W, ND_ - first);
         int used = 0;
-        for (int j = 0; j < ND_; ++j)
-            if (s.Q[first][j] != 0 || (has_second && s.Q[first + 1][j] != 0)) ++used;
+        for (int j = 0; j < ND_; ++j) {
+            bool any = false;
+            for (int r = 0; r < rows; ++r) any = any || s.Q[first + r][j] != 0;
+            if (any) ++used;
+        }
         if (all_dense || 2 * used > ND_) {
-            const int p = pairs_++;
-            pair_row_[2 * p] = first;
-            pair_row_[2 * p + 1] = has_second ? first + 1 : -1;
+            const int g = L.groups++;
+            for (int l = 0; l < W; ++l) L.group_row[W * g + l] = l < rows ? first + l : -1;
         } else {
-            sparse.push_back(first);
-            if (has_second) sparse.push_back(first + 1);
+            for (int r = 0; r < rows; ++r) sparse.push_back(first + r);
         }
     }
-    // The pairs run over the columns up to the last one that most of their rows use; what
-    // their rows have beyond it follows as a list, after the pair's sum, in column order.
+    // The groups run over the columns up to the last one that most of their rows use; what
+    // their rows have beyond it follows as a list, after the group's sum, in column order.
     int dense_rows = 0;
-    for (int p = 0; p < pairs_; ++p) dense_rows += pair_row_[2 * p + 1] >= 0 ? 2 : 1;
+    for (int r = 0; r < W * L.groups; ++r) dense_rows += L.group_row[r] >= 0 ? 1 : 0;
     for (int j = 0; j < ND_; ++j) {
         int used = 0;
-        for (int r = 0; r < 2 * pairs_; ++r)
-            if (pair_row_[r] >= 0 && s.Q[pair_row_[r]][j] != 0) ++used;
-        if (all_dense || 2 * used > dense_rows) pair_columns_ = j + 1;
+        for (int r = 0; r < W * L.groups; ++r)
+            if (L.group_row[r] >= 0 && s.Q[L.group_row[r]][j] != 0) ++used;
+        if (all_dense || 2 * used > dense_rows) L.group_columns = j + 1;
     }
-    for (int p = 0; p < pairs_; ++p)
-        for (int j = 0; j < pair_columns_; ++j) {
-            pair_q_[j][2 * p] = s.Q[pair_row_[2 * p]][j];
-            pair_q_[j][2 * p + 1] = pair_row_[2 * p + 1] >= 0 ? s.Q[pair_row_[2 * p + 1]][j] : 0.0;
-        }
-    // The rest goes in lists, two rows at a time: each row's non-zero coefficients from a
-    // column on, in column order, the shorter list of the two padded with zeros at its end
-    // (adding +-0 to the finished sum changes nothing while the displacements are finite).
+    for (int r = 0; r < W * L.groups; ++r)
+        for (int j = 0; j < L.group_columns; ++j) L.group_q[j][r] = L.group_row[r] >= 0 ? s.Q[L.group_row[r]][j] : 0.0;
+    // The rest goes in lists, W rows at a time: each row's non-zero coefficients from a column
+    // on, in column order, the shorter lists padded with zeros at their end (adding +-0 to the
+    // finished sum changes nothing while the displacements are finite).
     auto nonzero = [&](int row, int from_column) {
         std::vector<int> columns;
         if (row < 0) return columns;
@@ -92,26 +221,37 @@ StepProduct::StepProduct(const Model& s) : ND_(s.ND), Q_(&s.Q) {
             if (s.Q[row][j] != 0) columns.push_back(j);  // a nan coefficient is not zero and stays
         return columns;
     };
-    auto add_lists = [&](int row0, int row1, int from_column, int pair) {
-        const std::vector<int> c0 = nonzero(row0, from_column);
-        const std::vector<int> c1 = nonzero(row1, from_column);
-        if (from_column < ND_) drops_zeros_ = true;
-        const size_t length = std::max(c0.size(), c1.size());
-        if (pair >= 0 && length == 0) return;
-        ListPair list{{row0, row1}, pair, static_cast<int>(list_column_.size() / 2), static_cast<int>(length)};
-        for (size_t t = 0; t < length; ++t) {
-            // A padding term repeats the other lane's column, so its load is an ordinary one.
-            const int j0 = t < c0.size() ? c0[t] : c1[t];
-            const int j1 = t < c1.size() ? c1[t] : j0;
-            list_column_.push_back(j0);
-            list_column_.push_back(j1);
-            list_q_.push_back(t < c0.size() ? s.Q[row0][j0] : 0.0);
-            list_q_.push_back(t < c1.size() ? s.Q[row1][j1] : 0.0);
+    auto add_lists = [&](const int* rows, int from_column, int group) {
+        std::vector<int> c[max_lanes];
+        size_t length = 0;
+        for (int l = 0; l < W; ++l) {
+            c[l] = nonzero(rows[l], from_column);
+            length = std::max(length, c[l].size());
         }
-        lists_.push_back(list);
+        if (from_column < ND_) drops_zeros_ = true;
+        if (group >= 0 && length == 0) return;
+        Layout::List list{{-1, -1, -1, -1}, group, static_cast<int>(L.list_column.size()) / W, static_cast<int>(length)};
+        for (int l = 0; l < W; ++l) list.row[l] = rows[l];
+        for (size_t t = 0; t < length; ++t) {
+            // A padding term repeats the column of a lane that has a term, so its load is an
+            // ordinary one.
+            int some_column = 0;
+            for (int l = W - 1; l >= 0; --l)
+                if (t < c[l].size()) some_column = c[l][t];
+            for (int l = 0; l < W; ++l) {
+                const bool term = t < c[l].size();
+                L.list_column.push_back(term ? c[l][t] : some_column);
+                L.list_q.push_back(term ? s.Q[rows[l]][c[l][t]] : 0.0);
+            }
+        }
+        L.lists.push_back(list);
     };
-    for (int p = 0; p < pairs_; ++p) add_lists(pair_row_[2 * p], pair_row_[2 * p + 1], pair_columns_, p);
-    for (size_t r = 0; r < sparse.size(); r += 2) add_lists(sparse[r], r + 1 < sparse.size() ? sparse[r + 1] : -1, 0, -1);
+    for (int g = 0; g < L.groups; ++g) add_lists(&L.group_row[W * g], L.group_columns, g);
+    for (size_t r = 0; r < sparse.size(); r += W) {
+        int rows[max_lanes] = {-1, -1, -1, -1};
+        for (int l = 0; l < W && r + l < sparse.size(); ++l) rows[l] = sparse[r + l];
+        add_lists(rows, 0, -1);
+    }
 }
 
 double StepProduct::reference_row(const Model& m, const MassVector& xc, int i) { return row_times_state(m.Q[i], xc, m.ND); }
@@ -122,7 +262,8 @@ void StepProduct::apply(const MassVector& xc, MassVector& out) const {
         two_doubles probe = {0.0, 0.0};
         int j = 0;
         for (; j + 1 < ND_; j += 2) {
-            const two_doubles x = load2(&xc[j]);
+            two_doubles x;
+            load(x, &xc[j]);
             probe = probe + (x - x);
         }
         bool finite = probe[0] == 0 && probe[1] == 0;
@@ -132,30 +273,12 @@ void StepProduct::apply(const MassVector& xc, MassVector& out) const {
             return;
         }
     }
-    two_doubles sums[max_pairs];
-    kernels[pairs_](pair_q_, xc, pair_columns_, sums);
-    const int* column = list_column_.data();
-    const double* q = list_q_.data();
-    for (const ListPair& list : lists_) {
-        two_doubles acc = list.pair >= 0 ? sums[list.pair] : two_doubles{0.0, 0.0};
-        for (int t = list.first; t < list.first + list.length; ++t) {
-            const two_doubles x = {xc[column[2 * t]], xc[column[2 * t + 1]]};
-            acc = acc + load2(q + 2 * t) * x;
-        }
-        if (list.pair >= 0) sums[list.pair] = acc;
-        else {
-            out[list.row[0]] = acc[0];
-            if (list.row[1] >= 0) out[list.row[1]] = acc[1];
-        }
-    }
-    for (int p = 0; p < pairs_; ++p) {
-        out[pair_row_[2 * p]] = sums[p][0];
-        if (pair_row_[2 * p + 1] >= 0) out[pair_row_[2 * p + 1]] = sums[p][1];
-    }
+    if (layout_.lanes == 4) product_in_quads(layout_, xc, out);
+    else product_in_pairs(layout_, xc, out);
 }
 
-StepKernel::StepKernel(const Model& m, double delta)
-    : product_(m), delta_(delta), force_scale_((2 * delta) * delta / m.MP[0]) {
+StepKernel::StepKernel(const Model& m, double delta, StepLanes lanes)
+    : product_(m, usable(lanes)), lanes_(usable(lanes)), delta_(delta), force_scale_((2 * delta) * delta / m.MP[0]) {
     for (int i = 0; i < m.ND; ++i) damping_[i] = m.MM[i] / m.MP[i];
 }
 
@@ -167,26 +290,18 @@ void StepKernel::advance(const Model& m, ModelData& d, bool need_sumx) const {
         d.sumx = sumx;
     }
     product_.apply(d.xc, d.xn);
-    // xn = Q*xc - (MM/MP)*xp + force and vc = (xc - xp)/delta, two masses at a time.
-    const two_doubles delta = {delta_, delta_};
-    int i = 0;
-    for (; i + 1 < m.ND; i += 2) {
-        const two_doubles xp = load2(&d.xp[i]);
-        const two_doubles xc = load2(&d.xc[i]);
-        store2(&d.xn[i], load2(&d.xn[i]) - load2(&damping_[i]) * xp + load2(&d.force[i]));
-        store2(&d.vc[i], (xc - xp) / delta);
-    }
-    for (; i < m.ND; ++i) {
-        d.xn[i] = d.xn[i] - damping_[i] * d.xp[i] + d.force[i];
-        d.vc[i] = (d.xc[i] - d.xp[i]) / delta_;
-    }
+    if (lanes_ == StepLanes::four) update_in_quads(m.ND, damping_, delta_, d);
+    else update_in_pairs(m.ND, damping_, delta_, d);
 }
 
 void StepKernel::shift(const Model& m, ModelData& d) {
     int i = 0;
     for (; i + 1 < m.ND; i += 2) {
-        store2(&d.xp[i], load2(&d.xc[i]));
-        store2(&d.xc[i], load2(&d.xn[i]));
+        two_doubles xc, xn;
+        load(xc, &d.xc[i]);
+        load(xn, &d.xn[i]);
+        store(&d.xp[i], xc);
+        store(&d.xc[i], xn);
     }
     for (; i < m.ND; ++i) {
         d.xp[i] = d.xc[i];

@@ -6,14 +6,17 @@
 // at +0 is never -0, and adding a +-0 term to a sum that is not -0 leaves it unchanged; so a
 // term whose coefficient is zero may be added or dropped as long as its displacement is finite
 // (0 * inf and 0 * nan are nan, not zero). The rows with many non-zero coefficients are
-// therefore summed two at a time over every column, zeros included (always exact), and the
-// others over their non-zero coefficients only (exact while every displacement is finite; a
-// step whose displacements are not all finite is formed by the reference rows instead).
+// therefore summed a group of rows at a time (two or four, the width of the lanes) over every
+// column, zeros included (always exact), and the others over their non-zero coefficients only
+// (exact while every displacement is finite; a step whose displacements are not all finite is
+// formed by the reference rows instead). Every lane adds its own row's terms in the row's own
+// column order, so the width of the lanes changes no sum.
 #pragma once
 
 #include <array>
 #include <vector>
 
+#include "simulation/step_lanes.hpp"
 #include "state/model_state.hpp"
 
 namespace lfsim {
@@ -21,7 +24,7 @@ namespace lfsim {
 class StepProduct {
 public:
     // Keeps a reference to m's step matrix: m must outlive the product.
-    explicit StepProduct(const Model& m);
+    explicit StepProduct(const Model& m, StepLanes lanes = run_step_lanes());
 
     // out[i] = sum over j = 0..ND-1 of Q[i][j] * xc[j], for i = 0..ND-1.
     void apply(const MassVector& xc, MassVector& out) const;
@@ -31,33 +34,42 @@ public:
     // which equals it bit for bit.
     static double reference_row(const Model& m, const MassVector& xc, int i);
 
-    static constexpr int max_pairs = (max_masses + 1) / 2;
-    static constexpr int small_model = 13;  // masses up to which every row goes in a pair
-    using PairColumns = std::array<std::array<double, 2 * max_pairs>, max_masses>;
+    // The lanes asked for, or two where the processor has no wider ones.
+    StepLanes lanes() const { return static_cast<StepLanes>(layout_.lanes); }
+
+    static constexpr int max_lanes = 4;
+    static constexpr int max_group_rows = (max_masses + max_lanes - 1) / max_lanes * max_lanes;  // 28
+    static constexpr int small_model = 13;  // masses up to which every row goes in a group
+    using GroupColumns = std::array<std::array<double, max_group_rows>, max_masses>;
+
+    // How the rows are summed, W = lanes rows at a time. Rows summed in groups over columns
+    // 0..group_columns-1, zeros included: group g holds rows group_row[W*g + l] for l = 0..W-1
+    // (-1 for none), its coefficients of column j at group_q[j][W*g + l].
+    struct Layout {
+        int lanes = 2;
+        int groups = 0;
+        int group_columns = 0;
+        std::array<int, max_group_rows> group_row{};
+        alignas(32) GroupColumns group_q{};
+        // Lists of non-zero coefficients in column order, W rows at a time: the columns of the
+        // grouped rows beyond group_columns, continuing their group's sums, and the other rows,
+        // summed from +0. Term t of a list has columns list_column[W*t + l] and coefficients
+        // list_q[W*t + l] for its rows.
+        struct List {
+            int row[max_lanes];  // -1 for none
+            int group;           // the group continued, or -1
+            int first;           // first term
+            int length;
+        };
+        std::vector<List> lists;
+        std::vector<int> list_column;
+        std::vector<double> list_q;
+    };
 
 private:
     int ND_ = 0;
     const MassMatrix* Q_;  // the model's, for the steps whose displacements are not all finite
-    // Rows summed in pairs over columns 0..pair_columns_-1, zeros included: pair p holds rows
-    // pair_row_[2p] and pair_row_[2p+1] (-1 for none), its coefficients of column j at
-    // pair_q_[j][2p], [2p+1].
-    int pairs_ = 0;
-    int pair_columns_ = 0;
-    std::array<int, 2 * max_pairs> pair_row_{};
-    alignas(16) PairColumns pair_q_{};
-    // Lists of non-zero coefficients in column order, two rows at a time: the columns of the
-    // paired rows beyond pair_columns_, continuing their pair's sums, and the other rows,
-    // summed from +0. Term t of a list has columns list_column_[2t], [2t+1] and coefficients
-    // list_q_[2t], [2t+1] for its two rows.
-    struct ListPair {
-        int row[2];  // -1 for none
-        int pair;    // the pair continued, or -1
-        int first;   // first term
-        int length;
-    };
-    std::vector<ListPair> lists_;
-    std::vector<int> list_column_;
-    std::vector<double> list_q_;
+    Layout layout_;
     bool drops_zeros_ = false;  // some zero coefficient is left out: exact for finite xc only
 };
 
@@ -67,7 +79,7 @@ public:
     // Takes out of the loop what does not change during one simulation (Q, MP, MM, and the step
     // delta the simulation takes), formed with the same operations as inside the step, so that
     // no bit changes.
-    StepKernel(const Model& m, double delta);
+    StepKernel(const Model& m, double delta, StepLanes lanes = run_step_lanes());
 
     // sumx is written only to the history files: need_sumx says whether this step forms it.
     void advance(const Model& m, ModelData& d, bool need_sumx) const;
@@ -83,9 +95,10 @@ public:
 
 private:
     StepProduct product_;
+    StepLanes lanes_;
     double delta_;
     double force_scale_;  // force[0] = (2*delta)*delta/MP[0] * forte
-    alignas(16) MassVector damping_{};  // MM/MP
+    alignas(32) MassVector damping_{};  // MM/MP
 };
 
 }  // namespace lfsim
