@@ -102,22 +102,38 @@ void shift(const Model& m, ModelData& s) {
     }
 }
 
-// The kernel's steps beside the reference's from the same state; returns whether some
-// displacement went infinite or nan.
+void expect_same_shifted(const Model& m, const ModelData& a, const ModelData& b, int step) {
+    for (int i = 0; i < m.ND; ++i) {
+        ASSERT_TRUE(same_bits(a.xp[i], b.xp[i])) << "step " << step << " xp[" << i << "]";
+        ASSERT_TRUE(same_bits(a.xc[i], b.xc[i])) << "step " << step << " xc[" << i << "]";
+    }
+}
+
+// The kernel's steps beside the reference's from the same state, the step and the shift apart
+// and in one pass; returns whether some displacement went infinite or nan.
 bool step_both(const Model& m, ModelData& fast, ModelData& plain, StepLanes lanes, int steps) {
     StepKernel kernel(m, fast.delta, lanes);
+    ModelData fused = fast;
     bool overflowed = false;
     for (int k = 0; k <= steps; ++k) {
-        fast.tempo = plain.tempo = k * fast.delta;
-        fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
+        fast.tempo = fused.tempo = plain.tempo = k * fast.delta;
+        fast.forte = fused.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
         kernel.advance(m, fast, true);
+        kernel.advance_and_shift(m, fused, k % 2 == 0);
         StepKernel::advance_reference(m, plain);
         expect_same_state(m, fast, plain, k);
+        expect_same_state(m, fused, plain, k);
         if (::testing::Test::HasFatalFailure()) return overflowed;
         EXPECT_TRUE(same_bits(fast.sumx, plain.sumx)) << "step " << k;
+        if (k % 2 == 0) {
+            EXPECT_TRUE(same_bits(fused.sumx, plain.sumx)) << "step " << k;
+        }
         for (int i = 0; i < m.ND; ++i) overflowed = overflowed || !std::isfinite(fast.xn[i]);
         StepKernel::shift(m, fast);
         shift(m, plain);
+        expect_same_shifted(m, fast, plain, k);
+        expect_same_shifted(m, fused, plain, k);
+        if (::testing::Test::HasFatalFailure()) return overflowed;
     }
     return overflowed;
 }

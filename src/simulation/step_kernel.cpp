@@ -105,8 +105,9 @@ template <class V, class DenseSums>
     for (int g = 0; g < s.groups; ++g) put_rows(out, &s.group_row[W * g], sums[g]);
 }
 
-// xn = Q*xc - (MM/MP)*xp + force and vc = (xc - xp)/delta, mass by mass, W masses at a time.
-template <class V>
+// xn = Q*xc - (MM/MP)*xp + force and vc = (xc - xp)/delta, mass by mass, W masses at a time;
+// with Shift, then xp = xc and xc = xn while they are in registers.
+template <class V, bool Shift>
 [[gnu::always_inline]] inline void update_in_lanes(int ND, const MassVector& damping, double delta, ModelData& d) {
     constexpr int W = lanes_of<V>;
     int i = 0;
@@ -117,12 +118,21 @@ template <class V>
         load(xn, &d.xn[i]);
         load(mm, &damping[i]);
         load(force, &d.force[i]);
-        store(&d.xn[i], xn - mm * xp + force);
+        xn = xn - mm * xp + force;
+        store(&d.xn[i], xn);
         store(&d.vc[i], (xc - xp) / delta);
+        if (Shift) {
+            store(&d.xp[i], xc);
+            store(&d.xc[i], xn);
+        }
     }
     for (; i < ND; ++i) {
         d.xn[i] = d.xn[i] - damping[i] * d.xp[i] + d.force[i];
         d.vc[i] = (d.xc[i] - d.xp[i]) / delta;
+        if (Shift) {
+            d.xp[i] = d.xc[i];
+            d.xc[i] = d.xn[i];
+        }
     }
 }
 
@@ -162,12 +172,14 @@ LFSIM_AVX void product_in_quads(const StepProduct::Layout& s, const MassVector& 
     product_in_lanes<four_doubles>(s, quads[s.groups], xc, out);
 }
 
+template <bool Shift>
 void update_in_pairs(int ND, const MassVector& damping, double delta, ModelData& d) {
-    update_in_lanes<two_doubles>(ND, damping, delta, d);
+    update_in_lanes<two_doubles, Shift>(ND, damping, delta, d);
 }
 
+template <bool Shift>
 LFSIM_AVX void update_in_quads(int ND, const MassVector& damping, double delta, ModelData& d) {
-    update_in_lanes<four_doubles>(ND, damping, delta, d);
+    update_in_lanes<four_doubles, Shift>(ND, damping, delta, d);
 }
 
 // Four-double lanes only where the processor has them.
@@ -181,8 +193,9 @@ StepProduct::StepProduct(const Model& s, StepLanes lanes) : ND_(s.ND), Q_(&s.Q) 
     L.lanes = W;
     // Groups of rows with mostly non-zero coefficients are summed W at a time; in a small
     // model every row is, over every column, which needs no lists and no check of the
-    // displacements.
-    const bool all_dense = ND_ <= small_model;
+    // displacements. So is every model in the four-double lanes: seven groups over 25 columns
+    // take fewer instructions than the lists would, and far fewer than the pairs.
+    const bool all_dense = ND_ <= small_model || W == 4;
     std::vector<int> sparse;
     for (int first = 0; first < ND_; first += W) {
         const int rows = std::min(W, ND_ - first);
@@ -282,7 +295,8 @@ StepKernel::StepKernel(const Model& m, double delta, StepLanes lanes)
     for (int i = 0; i < m.ND; ++i) damping_[i] = m.MM[i] / m.MP[i];
 }
 
-void StepKernel::advance(const Model& m, ModelData& d, bool need_sumx) const {
+template <bool Shift>
+void StepKernel::step(const Model& m, ModelData& d, bool need_sumx) const {
     d.force[0] = force_scale_ * d.forte;
     if (need_sumx) {
         double sumx = 0;
@@ -290,9 +304,13 @@ void StepKernel::advance(const Model& m, ModelData& d, bool need_sumx) const {
         d.sumx = sumx;
     }
     product_.apply(d.xc, d.xn);
-    if (lanes_ == StepLanes::four) update_in_quads(m.ND, damping_, delta_, d);
-    else update_in_pairs(m.ND, damping_, delta_, d);
+    if (lanes_ == StepLanes::four) update_in_quads<Shift>(m.ND, damping_, delta_, d);
+    else update_in_pairs<Shift>(m.ND, damping_, delta_, d);
 }
+
+void StepKernel::advance(const Model& m, ModelData& d, bool need_sumx) const { step<false>(m, d, need_sumx); }
+
+void StepKernel::advance_and_shift(const Model& m, ModelData& d, bool need_sumx) const { step<true>(m, d, need_sumx); }
 
 void StepKernel::shift(const Model& m, ModelData& d) {
     int i = 0;

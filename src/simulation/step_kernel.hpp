@@ -7,9 +7,9 @@
 // term whose coefficient is zero may be added or dropped as long as its displacement is finite
 // (0 * inf and 0 * nan are nan, not zero). The rows with many non-zero coefficients are
 // therefore summed a group of rows at a time (two or four, the width of the lanes) over every
-// column, zeros included (always exact), and the others over their non-zero coefficients only
-// (exact while every displacement is finite; a step whose displacements are not all finite is
-// formed by the reference rows instead). Every lane adds its own row's terms in the row's own
+// column, zeros included (always exact), and in the two-double lanes the others over their
+// non-zero coefficients only (exact while every displacement is finite; a step whose
+// displacements are not all finite is formed by the reference rows instead). Every lane adds its own row's terms in the row's own
 // column order, so the width of the lanes changes no sum.
 #pragma once
 
@@ -83,6 +83,9 @@ public:
 
     // sumx is written only to the history files: need_sumx says whether this step forms it.
     void advance(const Model& m, ModelData& d, bool need_sumx) const;
+    // advance, then shift, in one pass over the masses: for a step whose state before the shift
+    // nothing but vc is read from (no history row).
+    void advance_and_shift(const Model& m, ModelData& d, bool need_sumx) const;
 
     // The shift at the end of a step: xp = xc, then xc = xn, for every mass.
     static void shift(const Model& m, ModelData& d);
@@ -94,6 +97,9 @@ public:
     static void advance_reference(const Model& m, ModelData& d);
 
 private:
+    template <bool Shift>
+    void step(const Model& m, ModelData& d, bool need_sumx) const;
+
     StepProduct product_;
     StepLanes lanes_;
     double delta_;
