@@ -106,7 +106,7 @@ void BM_Step(benchmark::State& state) {
         benchmark::DoNotOptimize(d.sumv);
     }
 }
-BENCHMARK(BM_Step)->ArgsProduct({{2, 6, 12}, {2, 4}})->ArgNames({"n", "lanes"});
+BENCHMARK(BM_Step)->ArgsProduct({{0, 1, 2, 3, 4, 6, 9, 12}, {2, 4}})->ArgNames({"n", "lanes"});
 
 // One simulation of a sequence (10 Hz base, bit 10: 10 241 steps, no history files), in
 // memory: the time step with its force, velocity sum and time-series text.

@@ -34,13 +34,19 @@ TEST(StepLanes, TheSettingChoosesTwoDoublesOrTheWidestLanes) {
     struct Row {
         const char* setting;
         bool has_avx;
+        int ND;
         StepLanes lanes;
     };
-    const Row rows[] = {{nullptr, true, StepLanes::four}, {nullptr, false, StepLanes::two}, {"128", true, StepLanes::two},
-                        {"128", false, StepLanes::two},   {"256", true, StepLanes::four},  {"256", false, StepLanes::two},
-                        {"", true, StepLanes::four},      {"64", true, StepLanes::four},   {"128 ", true, StepLanes::four}};
+    const Row rows[] = {
+        {nullptr, true, 25, StepLanes::four}, {nullptr, true, 9, StepLanes::four},  {nullptr, true, 7, StepLanes::two},
+        {nullptr, true, 1, StepLanes::two},   {nullptr, false, 25, StepLanes::two}, {"128", true, 25, StepLanes::two},
+        {"128", false, 25, StepLanes::two},   {"256", true, 1, StepLanes::four},    {"256", true, 25, StepLanes::four},
+        {"256", false, 25, StepLanes::two},   {"", true, 25, StepLanes::four},      {"", true, 5, StepLanes::two},
+        {"64", true, 13, StepLanes::four},    {"128 ", true, 25, StepLanes::four},
+    };
     for (const Row& r : rows)
-        EXPECT_EQ(step_lanes(r.setting, r.has_avx), r.lanes) << (r.setting ? r.setting : "unset") << ", " << r.has_avx;
+        EXPECT_EQ(step_lanes(r.setting, r.has_avx, r.ND), r.lanes)
+            << (r.setting ? r.setting : "unset") << ", " << r.has_avx << ", " << r.ND << " masses";
 }
 
 // Where the processor has AVX, the four-double lanes are really the ones the tests below prove.

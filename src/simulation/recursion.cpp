@@ -58,7 +58,7 @@ private:
 class FastStep {
 public:
     FastStep(const Model& m, const ModelData& d, RunFiles& run, const SimulationPlug& plug)
-        : m_(m), run_(run), kernel_(m, d.delta), forces_ahead_(m.choice != 2),
+        : m_(m), run_(run), kernel_(m, d.delta, run_step_lanes(m.ND)), forces_ahead_(m.choice != 2),
           ahead_(run.workers(), excitation_of(m, d), m.n_rows, d.delta, forces_ahead_, plug.side_work) {
         if (m.seqsw != 1 && run.workers()) blocks_.emplace(m, run);
         if (plug.take_feed) plug.take_feed(ahead_.feed());

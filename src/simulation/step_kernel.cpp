@@ -71,6 +71,22 @@ template <class V, int G>
     for (int g = 0; g < G; ++g) sums[g] = acc[g];
 }
 
+// A model summed wholly in groups, rows 0..ND-1 in order over every column: the sums go
+// straight from the registers to their rows.
+template <class V, int G>
+[[gnu::always_inline]] inline void sum_rows_in_order(const StepProduct::GroupColumns& q, const MassVector& xc, int ND,
+                                                     MassVector& out) {
+    constexpr int W = lanes_of<V>;
+    V sums[G];
+    sum_groups<V, G>(q, xc, ND, sums);
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+        if (W * g + W <= ND) store(&out[W * g], sums[g]);
+        else
+            for (int l = 0; W * g + l < ND; ++l) out[W * g + l] = sums[g][l];
+    }
+}
+
 // The sums of W rows to their places. The rows of a group or of a list of rows outside the
 // groups are consecutive, from a multiple of W; only the one with the last row can have fewer
 // than W. Stored whole, they are loaded whole by the update without waiting.
@@ -148,8 +164,19 @@ LFSIM_AVX void sum_quads(const StepProduct::GroupColumns& q, const MassVector& x
     sum_groups<four_doubles, G>(q, xc, columns, sums);
 }
 
+template <int G>
+void rows_in_pairs(const StepProduct::GroupColumns& q, const MassVector& xc, int ND, MassVector& out) {
+    sum_rows_in_order<two_doubles, G>(q, xc, ND, out);
+}
+
+template <int G>
+LFSIM_AVX void rows_in_quads(const StepProduct::GroupColumns& q, const MassVector& xc, int ND, MassVector& out) {
+    sum_rows_in_order<four_doubles, G>(q, xc, ND, out);
+}
+
 template <class V>
 using DenseKernel = void (*)(const StepProduct::GroupColumns&, const MassVector&, int, V*);
+using RowsKernel = void (*)(const StepProduct::GroupColumns&, const MassVector&, int, MassVector&);
 
 template <int... G>
 constexpr std::array<DenseKernel<two_doubles>, sizeof...(G)> pair_kernels(std::integer_sequence<int, G...>) {
@@ -161,15 +188,29 @@ constexpr std::array<DenseKernel<four_doubles>, sizeof...(G)> quad_kernels(std::
     return {&sum_quads<G>...};
 }
 
+template <int... G>
+constexpr std::array<RowsKernel, sizeof...(G)> pair_rows_kernels(std::integer_sequence<int, G...>) {
+    return {&rows_in_pairs<G>...};
+}
+
+template <int... G>
+constexpr std::array<RowsKernel, sizeof...(G)> quad_rows_kernels(std::integer_sequence<int, G...>) {
+    return {&rows_in_quads<G>...};
+}
+
 constexpr auto pairs = pair_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 2 + 1>{});
 constexpr auto quads = quad_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 4 + 1>{});
+constexpr auto pair_rows = pair_rows_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 2 + 1>{});
+constexpr auto quad_rows = quad_rows_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 4 + 1>{});
 
 void product_in_pairs(const StepProduct::Layout& s, const MassVector& xc, MassVector& out) {
-    product_in_lanes<two_doubles>(s, pairs[s.groups], xc, out);
+    if (s.in_order) pair_rows[s.groups](s.group_q, xc, s.group_columns, out);
+    else product_in_lanes<two_doubles>(s, pairs[s.groups], xc, out);
 }
 
 LFSIM_AVX void product_in_quads(const StepProduct::Layout& s, const MassVector& xc, MassVector& out) {
-    product_in_lanes<four_doubles>(s, quads[s.groups], xc, out);
+    if (s.in_order) quad_rows[s.groups](s.group_q, xc, s.group_columns, out);
+    else product_in_lanes<four_doubles>(s, quads[s.groups], xc, out);
 }
 
 template <bool Shift>
@@ -196,6 +237,7 @@ StepProduct::StepProduct(const Model& s, StepLanes lanes) : ND_(s.ND), Q_(&s.Q) 
     // displacements. So is every model in the four-double lanes: seven groups over 25 columns
     // take fewer instructions than the lists would, and far fewer than the pairs.
     const bool all_dense = ND_ <= small_model || W == 4;
+    L.ND = ND_;
     std::vector<int> sparse;
     for (int first = 0; first < ND_; first += W) {
         const int rows = std::min(W, ND_ - first);
@@ -265,6 +307,7 @@ StepProduct::StepProduct(const Model& s, StepLanes lanes) : ND_(s.ND), Q_(&s.Q) 
         for (int l = 0; l < W && r + l < sparse.size(); ++l) rows[l] = sparse[r + l];
         add_lists(rows, 0, -1);
     }
+    L.in_order = all_dense;
 }
 
 double StepProduct::reference_row(const Model& m, const MassVector& xc, int i) { return row_times_state(m.Q[i], xc, m.ND); }
@@ -329,7 +372,8 @@ void StepKernel::shift(const Model& m, ModelData& d) {
 
 double StepKernel::velocity_sum(const Model& m, const ModelData& d) {
     double sum = d.vc[0] * m.R[0];
-    for (int j = m.vvso + 1; j < m.ND; ++j) sum = sum + d.vc[j] * m.R[j];
+    int j = m.vvso + 1;
+    for (; j < m.ND; ++j) sum = sum + d.vc[j] * m.R[j];
     return sum;
 }
 

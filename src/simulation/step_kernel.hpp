@@ -24,7 +24,7 @@ namespace lfsim {
 class StepProduct {
 public:
     // Keeps a reference to m's step matrix: m must outlive the product.
-    explicit StepProduct(const Model& m, StepLanes lanes = run_step_lanes());
+    explicit StepProduct(const Model& m, StepLanes lanes);
 
     // out[i] = sum over j = 0..ND-1 of Q[i][j] * xc[j], for i = 0..ND-1.
     void apply(const MassVector& xc, MassVector& out) const;
@@ -47,6 +47,8 @@ public:
     // (-1 for none), its coefficients of column j at group_q[j][W*g + l].
     struct Layout {
         int lanes = 2;
+        int ND = 0;
+        bool in_order = false;  // every row in a group, in order, over every column: no lists
         int groups = 0;
         int group_columns = 0;
         std::array<int, max_group_rows> group_row{};
@@ -79,7 +81,7 @@ public:
     // Takes out of the loop what does not change during one simulation (Q, MP, MM, and the step
     // delta the simulation takes), formed with the same operations as inside the step, so that
     // no bit changes.
-    StepKernel(const Model& m, double delta, StepLanes lanes = run_step_lanes());
+    StepKernel(const Model& m, double delta, StepLanes lanes);
 
     // sumx is written only to the history files: need_sumx says whether this step forms it.
     void advance(const Model& m, ModelData& d, bool need_sumx) const;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace lfsim {
 
@@ -14,14 +15,23 @@ bool processor_has_avx() {
 #endif
 }
 
-StepLanes step_lanes(const char* setting, bool has_avx) {
+StepLanes step_lanes(const char* setting, bool has_avx, int ND) {
     if (setting && std::strcmp(setting, "128") == 0) return StepLanes::two;
-    return has_avx ? StepLanes::four : StepLanes::two;
+    if (setting && std::strcmp(setting, "256") == 0) return has_avx ? StepLanes::four : StepLanes::two;
+    return has_avx && ND > 7 ? StepLanes::four : StepLanes::two;
 }
 
-StepLanes run_step_lanes() {
-    static const StepLanes lanes = step_lanes(std::getenv("LFSIM_LANES"), processor_has_avx());
-    return lanes;
+StepLanes run_step_lanes(int ND) {
+    struct Run {
+        bool set;
+        std::string setting;
+        bool has_avx;
+    };
+    static const Run run = [] {
+        const char* setting = std::getenv("LFSIM_LANES");
+        return Run{setting != nullptr, setting ? setting : "", processor_has_avx()};
+    }();
+    return step_lanes(run.set ? run.setting.c_str() : nullptr, run.has_avx, ND);
 }
 
 }  // namespace lfsim
