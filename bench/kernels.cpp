@@ -84,8 +84,8 @@ void BM_StepProduct(benchmark::State& state) {
 }
 BENCHMARK(BM_StepProduct)->ArgsProduct({{2, 6, 12}, {2, 4, 0}})->ArgNames({"n", "lanes"});
 
-// The whole step: force, product, xn and vc, the velocity sum and the shift, as a sequence
-// runs it (sumx only at the end), in 128-bit or 256-bit lanes.
+// The whole step as a sequence runs it: force, product, xn and vc with the shift in the same
+// pass, the velocity sum (sumx only at the end), in 128-bit or 256-bit lanes.
 void BM_Step(benchmark::State& state) {
     const int lanes = static_cast<int>(state.range(1));
     test::BuiltModel built = test::built_model(static_cast<int>(state.range(0)), 10, 10);
@@ -100,9 +100,8 @@ void BM_Step(benchmark::State& state) {
             k = 0;
         }
         d.forte = m.b * (k & 1);
-        kernel.advance(m, d, false);
+        kernel.advance_and_shift(m, d, false);
         d.sumv = StepKernel::velocity_sum(m, d);
-        StepKernel::shift(m, d);
         benchmark::DoNotOptimize(d.sumv);
     }
 }
