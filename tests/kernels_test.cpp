@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -65,13 +66,23 @@ TEST(StepProduct, EqualsTheReferenceRowsForAnyPatternOfZeros) {
             Model s;
             MassVector xc{};
             s.ND = 1 + trial % max_masses;  // every size, a hundred and twenty times
-            // Density from empty to full, so that rows go both to the groups and to the lists.
+            // Density from empty to full, so that rows go both to the groups and to the lists;
+            // and every fourth pattern shaped as the run's models are, mostly full columns and
+            // then at most one coefficient a row (on a diagonal or not), for the groups' tails.
             const unsigned density = static_cast<unsigned>(noise.next() % 9);
-            for (int i = 0; i < s.ND; ++i)
+            const bool shaped = trial % 4 == 3;
+            const int block = 1 + static_cast<int>(noise.next() % static_cast<unsigned>(s.ND));
+            const int offset = static_cast<int>(noise.next() % static_cast<unsigned>(s.ND));
+            for (int i = 0; i < s.ND; ++i) {
+                const bool diagonal = noise.next() % 2 == 0;
+                const int beyond = diagonal ? std::min(block + (i + offset) % s.ND, s.ND - 1)
+                                            : block + static_cast<int>(noise.next() % static_cast<unsigned>(s.ND));
                 for (int j = 0; j < s.ND; ++j) {
                     unsigned roll = static_cast<unsigned>(noise.next() % 8);
-                    s.Q[i][j] = roll < density ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
+                    const bool term = shaped ? (j < block ? roll != 0 : j == beyond && roll < 6) : roll < density;
+                    s.Q[i][j] = term ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
                 }
+            }
             for (int j = 0; j < s.ND; ++j) xc[j] = noise.real() * 1e-3;
             // Now and then a non-finite displacement, a non-finite coefficient or a -0.
             switch (trial % 6) {

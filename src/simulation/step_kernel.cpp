@@ -87,6 +87,32 @@ template <class V, int G>
     }
 }
 
+// The same in the four-double lanes with one more term for each group beyond the groups'
+// columns: each row's one non-zero coefficient there, or a zero after its sum.
+template <int G>
+[[gnu::always_inline]] inline void sum_rows_in_order_with_tail(const StepProduct::Layout& s, const MassVector& xc,
+                                                               MassVector& out) {
+    four_doubles sums[G];
+    sum_groups<four_doubles, G>(s.group_q, xc, s.group_columns, sums);
+    const int* start = s.tail_start.data();
+    const int* column = s.tail_column.data();
+    const double* q = s.tail_q.data();
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+        four_doubles x, c;
+        if (start[g] >= 0) load(x, &xc[start[g]]);
+        else gather(x, xc, column + 4 * g);
+        load(c, q + 4 * g);
+        sums[g] = sums[g] + c * x;
+    }
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+        if (4 * g + 4 <= s.ND) store(&out[4 * g], sums[g]);
+        else
+            for (int l = 0; 4 * g + l < s.ND; ++l) out[4 * g + l] = sums[g][l];
+    }
+}
+
 // The sums of W rows to their places. The rows of a group or of a list of rows outside the
 // groups are consecutive, from a multiple of W; only the one with the last row can have fewer
 // than W. Stored whole, they are loaded whole by the update without waiting.
@@ -174,6 +200,18 @@ LFSIM_AVX void rows_in_quads(const StepProduct::GroupColumns& q, const MassVecto
     sum_rows_in_order<four_doubles, G>(q, xc, ND, out);
 }
 
+template <int G>
+LFSIM_AVX void rows_in_quads_with_tail(const StepProduct::Layout& s, const MassVector& xc, MassVector& out) {
+    sum_rows_in_order_with_tail<G>(s, xc, out);
+}
+
+using TailKernel = void (*)(const StepProduct::Layout&, const MassVector&, MassVector&);
+
+template <int... G>
+constexpr std::array<TailKernel, sizeof...(G)> quad_tail_kernels(std::integer_sequence<int, G...>) {
+    return {&rows_in_quads_with_tail<G>...};
+}
+
 template <class V>
 using DenseKernel = void (*)(const StepProduct::GroupColumns&, const MassVector&, int, V*);
 using RowsKernel = void (*)(const StepProduct::GroupColumns&, const MassVector&, int, MassVector&);
@@ -202,6 +240,7 @@ constexpr auto pairs = pair_kernels(std::make_integer_sequence<int, StepProduct:
 constexpr auto quads = quad_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 4 + 1>{});
 constexpr auto pair_rows = pair_rows_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 2 + 1>{});
 constexpr auto quad_rows = quad_rows_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 4 + 1>{});
+constexpr auto quad_tails = quad_tail_kernels(std::make_integer_sequence<int, StepProduct::max_group_rows / 4 + 1>{});
 
 void product_in_pairs(const StepProduct::Layout& s, const MassVector& xc, MassVector& out) {
     if (s.in_order) pair_rows[s.groups](s.group_q, xc, s.group_columns, out);
@@ -209,7 +248,8 @@ void product_in_pairs(const StepProduct::Layout& s, const MassVector& xc, MassVe
 }
 
 LFSIM_AVX void product_in_quads(const StepProduct::Layout& s, const MassVector& xc, MassVector& out) {
-    if (s.in_order) quad_rows[s.groups](s.group_q, xc, s.group_columns, out);
+    if (s.tail) quad_tails[s.groups](s, xc, out);
+    else if (s.in_order) quad_rows[s.groups](s.group_q, xc, s.group_columns, out);
     else product_in_lanes<four_doubles>(s, quads[s.groups], xc, out);
 }
 
@@ -223,6 +263,28 @@ LFSIM_AVX void update_in_quads(int ND, const MassVector& damping, double delta, 
     update_in_lanes<four_doubles, Shift>(ND, damping, delta, d);
 }
 
+// Whether the first ND displacements are all finite: x - x is 0 for a finite x and nan for
+// inf or nan.
+template <class V>
+[[gnu::always_inline]] inline bool all_finite(const MassVector& xc, int ND) {
+    constexpr int W = lanes_of<V>;
+    V probe{};
+    int j = 0;
+    for (; j + W <= ND; j += W) {
+        V x;
+        load(x, &xc[j]);
+        probe = probe + (x - x);
+    }
+    bool finite = true;
+    for (int l = 0; l < W; ++l) finite = finite && probe[l] == 0;
+    for (; j < ND; ++j) finite = finite && std::isfinite(xc[j]);
+    return finite;
+}
+
+bool finite_in_pairs(const MassVector& xc, int ND) { return all_finite<two_doubles>(xc, ND); }
+
+LFSIM_AVX bool finite_in_quads(const MassVector& xc, int ND) { return all_finite<four_doubles>(xc, ND); }
+
 // Four-double lanes only where the processor has them.
 StepLanes usable(StepLanes lanes) { return LFSIM_HAS_AVX_PATH && processor_has_avx() ? lanes : StepLanes::two; }
 
@@ -234,9 +296,12 @@ StepProduct::StepProduct(const Model& s, StepLanes lanes) : ND_(s.ND), Q_(&s.Q) 
     L.lanes = W;
     // Groups of rows with mostly non-zero coefficients are summed W at a time; in a small
     // model every row is, over every column, which needs no lists and no check of the
-    // displacements. So is every model in the four-double lanes: seven groups over 25 columns
-    // take fewer instructions than the lists would, and far fewer than the pairs.
-    const bool all_dense = ND_ <= small_model || W == 4;
+    // displacements. In the four-double lanes every row of any model is, in order: over the
+    // columns most rows use, then, where no row has more than one non-zero coefficient
+    // beyond them, one term more (the models the run builds: the chambers' columns, then one
+    // duct each), and otherwise over every column.
+    const bool small = ND_ <= small_model;
+    const bool all_dense = small || W == 4;
     L.ND = ND_;
     std::vector<int> sparse;
     for (int first = 0; first < ND_; first += W) {
@@ -262,10 +327,49 @@ StepProduct::StepProduct(const Model& s, StepLanes lanes) : ND_(s.ND), Q_(&s.Q) 
         int used = 0;
         for (int r = 0; r < W * L.groups; ++r)
             if (L.group_row[r] >= 0 && s.Q[L.group_row[r]][j] != 0) ++used;
-        if (all_dense || 2 * used > dense_rows) L.group_columns = j + 1;
+        if (small || 2 * used > dense_rows) L.group_columns = j + 1;
+    }
+    std::vector<int> tail(static_cast<size_t>(ND_), -1);  // a row's column beyond the groups'
+    if (W == 4 && !small) {
+        for (int i = 0; i < ND_ && L.group_columns < ND_; ++i)
+            for (int j = L.group_columns; j < ND_; ++j)
+                if (s.Q[i][j] != 0) {  // a nan coefficient is not zero and stays
+                    if (tail[i] >= 0) L.group_columns = ND_;  // two: every column instead
+                    tail[i] = j;
+                }
+        L.tail = L.group_columns < ND_;
+        drops_zeros_ = L.tail;
     }
     for (int r = 0; r < W * L.groups; ++r)
         for (int j = 0; j < L.group_columns; ++j) L.group_q[j][r] = L.group_row[r] >= 0 ? s.Q[L.group_row[r]][j] : 0.0;
+    if (L.tail) {
+        for (int g = 0; g < L.groups; ++g) {
+            // Where the terms lie on one diagonal, column = row + offset, their four
+            // displacements are consecutive and loaded at once. A padding lane of a row then
+            // multiplies the diagonal's displacement, which must be one of the model's (finite
+            // whenever the tail is used), and a lane with no row (past the last) only has to
+            // read within the state. Otherwise they are gathered, a padding lane reading
+            // column 0.
+            int offset = 0;
+            bool found = false, diagonal = true;
+            for (int i = 4 * g; i < 4 * g + 4; ++i) {
+                if (i >= ND_ || tail[i] < 0) continue;
+                if (found && tail[i] - i != offset) diagonal = false;
+                offset = tail[i] - i;
+                found = true;
+            }
+            for (int i = 4 * g; i < 4 * g + 4; ++i)
+                if (i + offset < 0 || i + offset >= (i < ND_ ? ND_ : max_masses)) diagonal = false;
+            L.tail_start.push_back(diagonal ? 4 * g + offset : -1);
+            for (int i = 4 * g; i < 4 * g + 4; ++i) {
+                const bool term = i < ND_ && tail[i] >= 0;
+                L.tail_column.push_back(term ? tail[i] : 0);
+                L.tail_q.push_back(term ? s.Q[i][tail[i]] : 0.0);
+            }
+        }
+        L.in_order = true;
+        return;
+    }
     // The rest goes in lists, W rows at a time: each row's non-zero coefficients from a column
     // on, in column order, the shorter lists padded with zeros at their end (adding +-0 to the
     // finished sum changes nothing while the displacements are finite).
@@ -313,23 +417,12 @@ StepProduct::StepProduct(const Model& s, StepLanes lanes) : ND_(s.ND), Q_(&s.Q) 
 double StepProduct::reference_row(const Model& m, const MassVector& xc, int i) { return row_times_state(m.Q[i], xc, m.ND); }
 
 void StepProduct::apply(const MassVector& xc, MassVector& out) const {
-    if (drops_zeros_) {
-        // x - x is 0 for a finite x and nan for inf or nan.
-        two_doubles probe = {0.0, 0.0};
-        int j = 0;
-        for (; j + 1 < ND_; j += 2) {
-            two_doubles x;
-            load(x, &xc[j]);
-            probe = probe + (x - x);
-        }
-        bool finite = probe[0] == 0 && probe[1] == 0;
-        if (j < ND_) finite = finite && std::isfinite(xc[j]);
-        if (!finite) {
-            for (int i = 0; i < ND_; ++i) out[i] = row_times_state((*Q_)[i], xc, ND_);
-            return;
-        }
+    const bool four = layout_.lanes == 4;
+    if (drops_zeros_ && !(four ? finite_in_quads(xc, ND_) : finite_in_pairs(xc, ND_))) {
+        for (int i = 0; i < ND_; ++i) out[i] = row_times_state((*Q_)[i], xc, ND_);
+        return;
     }
-    if (layout_.lanes == 4) product_in_quads(layout_, xc, out);
+    if (four) product_in_quads(layout_, xc, out);
     else product_in_pairs(layout_, xc, out);
 }
 

@@ -66,6 +66,13 @@ public:
         std::vector<List> lists;
         std::vector<int> list_column;
         std::vector<double> list_q;
+        // In the four-double lanes, every row in a group in order and one term more for each
+        // group: its displacements the four consecutive ones from tail_start[g], or (-1) those
+        // of the columns tail_column[4g + l], its coefficients tail_q[4g + l].
+        bool tail = false;
+        std::vector<int> tail_start;
+        std::vector<int> tail_column;
+        std::vector<double> tail_q;
     };
 
 private:
