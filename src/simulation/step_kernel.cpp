@@ -275,10 +275,12 @@ template <class V>
         load(x, &xc[j]);
         probe = probe + (x - x);
     }
-    bool finite = true;
-    for (int l = 0; l < W; ++l) finite = finite && probe[l] == 0;
-    for (; j < ND; ++j) finite = finite && std::isfinite(xc[j]);
-    return finite;
+    // Every lane and every term is 0 or nan, and so is their sum.
+    double sum = 0;
+    for (; j < ND; ++j) sum = sum + (xc[j] - xc[j]);
+#pragma GCC unroll 4
+    for (int l = 0; l < W; ++l) sum = sum + probe[l];
+    return sum == 0;
 }
 
 bool finite_in_pairs(const MassVector& xc, int ND) { return all_finite<two_doubles>(xc, ND); }
