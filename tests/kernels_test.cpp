@@ -52,7 +52,8 @@ TEST(StepLanes, TheSettingChoosesTwoDoublesOrTheWidestLanes) {
 
 // Where the processor has AVX, the four-double lanes are really the ones the tests below prove.
 TEST(StepLanes, FourDoublesWhereTheProcessorHasThem) {
-    const Model& m = test::built_model(2).model;
+    const test::BuiltModel built = test::built_model(2);
+    const Model& m = built.model;
     EXPECT_EQ(StepProduct(m, StepLanes::two).lanes(), StepLanes::two);
     EXPECT_EQ(StepProduct(m, StepLanes::four).lanes(), processor_has_avx() ? StepLanes::four : StepLanes::two);
 }
