@@ -65,23 +65,47 @@ void BM_FourierBandInFamilies(benchmark::State& state) {
 }
 BENCHMARK(BM_FourierBandInFamilies)->Unit(benchmark::kMillisecond);
 
-// The product Q*xc of one time step for n sub-chambers, fast and by the reference rows.
+// The product Q*xc of one time step for n sub-chambers (2n+1 masses): fast in 128-bit or
+// 256-bit lanes, and by the reference rows.
 void BM_StepProduct(benchmark::State& state) {
-    const bool fast = state.range(1) != 0;
+    const int lanes = static_cast<int>(state.range(1));
     test::BuiltModel built = test::built_model(static_cast<int>(state.range(0)));
     const Model& m = built.model;
     ModelData& d = built.data;
     for (int i = 0; i < m.ND; ++i) d.xc[i] = 1e-4 * std::sin(i + 1.0);  // ordinary motion
-    StepProduct product(m);
+    StepProduct product(m, lanes == 4 ? StepLanes::four : StepLanes::two);
     for (auto _ : state) {
-        if (fast) product.apply(d.xc, d.xn);
+        if (lanes) product.apply(d.xc, d.xn);
         else
             for (int i = 0; i < m.ND; ++i) d.xn[i] = StepProduct::reference_row(m, d.xc, i);
         benchmark::DoNotOptimize(d.xn);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_StepProduct)->ArgsProduct({{1, 6, 12}, {1, 0}})->ArgNames({"n", "fast"});
+BENCHMARK(BM_StepProduct)->ArgsProduct({{2, 6, 12}, {2, 4, 0}})->ArgNames({"n", "lanes"});
+
+// The whole step as a sequence runs it: force, product, xn and vc with the shift in the same
+// pass, the velocity sum (sumx only at the end), in 128-bit or 256-bit lanes.
+void BM_Step(benchmark::State& state) {
+    const int lanes = static_cast<int>(state.range(1));
+    test::BuiltModel built = test::built_model(static_cast<int>(state.range(0)), 10, 10);
+    const Model& m = built.model;
+    ModelData d = built.data;
+    const StepKernel kernel(m, d.delta, lanes == 4 ? StepLanes::four : StepLanes::two);
+    int k = 0;
+    for (auto _ : state) {
+        // Restarted now and then, so that the motion stays ordinary.
+        if (++k == 10240) {
+            d = built.data;
+            k = 0;
+        }
+        d.forte = m.b * (k & 1);
+        kernel.advance_and_shift(m, d, false);
+        d.sumv = StepKernel::velocity_sum(m, d);
+        benchmark::DoNotOptimize(d.sumv);
+    }
+}
+BENCHMARK(BM_Step)->ArgsProduct({{0, 1, 2, 3, 4, 6, 9, 12}, {2, 4}})->ArgNames({"n", "lanes"});
 
 // One simulation of a sequence (10 Hz base, bit 10: 10 241 steps, no history files), in
 // memory: the time step with its force, velocity sum and time-series text.

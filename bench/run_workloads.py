@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the workloads W1..W4 on one or more built lfsim binaries, each in a scratch folder, and
+"""Runs the workloads W1..W5 on one or more built lfsim binaries, each in a scratch folder, and
 prints the median wall time and the peak resident memory of a few runs.
 
     bench/run_workloads.py build/lfsim
@@ -9,7 +9,7 @@ With several binaries the runs alternate (old, new, old, new, ...), so that a lo
 and goes on the machine falls on all of them alike, and the ratio of each binary's medians to
 the first one's is printed.
 
-The sequences of W3 and W4 step with the exact time step, the default since --stored-step
+The sequences of W3, W4 and W5 step with the exact time step, the default since --stored-step
 exists; a binary from before then is given --exact-step for it. When a binary knows neither
 option, every binary runs the stored step instead (--stored-step for those that have it), so
 that all of them always do the same work.
@@ -25,7 +25,7 @@ import time
 
 GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 
-DRIVER = "20\n8\n40\n5\n"
+DRIVER = "20\n8\n40\n5\n"  # the example's driver (examples/driver_parameters.txt)
 
 
 def option_file(bit):
@@ -43,6 +43,20 @@ def case_record(label, n, end):
     return "\t".join(str(f) for f in fields) + "\n"
 
 
+def one_subchamber_designs():
+    """Twelve designs of one sub-chamber, as a designer compares them: main chambers of 15, 20,
+    25 and 30 litres, each with sub-chambers of 8, 12 and 6 litres, whose two ducts are 12, 15
+    and 10 cm2 by 80/120, 120/160 and 60/100 mm. The last record ends the file."""
+    subs = [(8, 12, 80, 120), (12, 15, 120, 160), (6, 10, 60, 100)]
+    records = []
+    for main in (15, 20, 25, 30):
+        for volume, area, inner, outer in subs:
+            label = len(records) + 1
+            fields = [label, 1, main, volume, area, area, inner, outer, 0 if label == 12 else 1]
+            records.append("\t".join(str(f) for f in fields) + "\n")
+    return records
+
+
 WORKLOADS = {
     "W1": dict(what="band: sine 100 Hz, bit 10, 1 sub-chamber", bit=10,
                cases=[case_record(1, 1, 0)], answers="0\n100\n"),
@@ -53,6 +67,8 @@ WORKLOADS = {
     "W4": dict(what="multi-case: sine 60 Hz, then 2, 6 and 12 sub-chambers, bit 9", bit=9,
                cases=[case_record(1, 1, 1), case_record(2, 2, 1), case_record(3, 6, 1),
                       case_record(4, 12, 0)], answers="0\n60\n"),
+    "W5": dict(what="design comparison: 12 sequence cases of one sub-chamber, option 3, bit 10", bit=10,
+               cases=one_subchamber_designs(), answers="3\n"),
 }
 
 
@@ -120,7 +136,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("binaries", nargs="+", help="lfsim binaries; ratios are against the first")
     p.add_argument("--runs", type=int, default=5, help="runs of each workload and binary")
-    p.add_argument("--workloads", default="W1,W2,W3,W4", help="comma-separated subset")
+    p.add_argument("--workloads", default="W1,W2,W3,W4,W5", help="comma-separated subset")
     p.add_argument("--cores", default="", help="taskset core list, e.g. 0,1")
     p.add_argument("--threads", type=int, default=0, help="LFSIM_THREADS for every run")
     args = p.parse_args()

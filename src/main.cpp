@@ -1,5 +1,6 @@
 // lfsim: low-frequency response of a driver working into chambers joined by ducts.
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +24,16 @@ namespace {
 void hold_closed_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) (void)::open("/dev/null", O_RDONLY);
+}
+
+// Every simulation of a sequence takes buffers of some hundred KiB and gives them back when it
+// ends, hundreds of times a case, on every thread that runs a case. By default the C library
+// returns such memory to the system at once and the next simulation faults its pages in again,
+// which costs more system time than the simulation's own text; kept, it is used again. What
+// the run holds at its peak stays the same.
+void keep_freed_memory() {
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 // Runs what the command line asks for; returns the exit status.
@@ -62,6 +73,7 @@ int run_command(const lfsim::CommandLine& line) {
 
 int main(int argc, char** argv) {
     hold_closed_standard_streams();
+    keep_freed_memory();
     lfsim::ParseResult parsed = lfsim::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "lfsim: %s\nTry 'lfsim --help' for more information.\n", parsed.error.c_str());

@@ -87,7 +87,8 @@ std::vector<std::string> ScratchFolder::files() const {
     return names;
 }
 
-RunResult ScratchFolder::run(const std::string& console_answers, const std::vector<std::string>& args) const {
+RunResult ScratchFolder::run(const std::string& console_answers, const std::vector<std::string>& args,
+                             const std::string& environment, bool merged) const {
     // The console answers and the captured streams live beside the folder, not in it, so the
     // run's own files are all that the folder holds.
     fs::path io = path_.string() + ".io";
@@ -96,15 +97,16 @@ RunResult ScratchFolder::run(const std::string& console_answers, const std::vect
         std::ofstream in(io / "stdin", std::ios::binary);
         in << console_answers;
     }
-    std::string cmd = "cd " + shell_quote(path_.string()) + " && " + shell_quote(LFSIM_BINARY);
+    std::string cmd = "cd " + shell_quote(path_.string()) + " && " + environment + (environment.empty() ? "" : " ") +
+                      shell_quote(LFSIM_BINARY);
     for (const auto& a : args) cmd += " " + shell_quote(a);
-    cmd += " < " + shell_quote((io / "stdin").string()) + " > " + shell_quote((io / "stdout").string()) + " 2> " +
-           shell_quote((io / "stderr").string());
+    cmd += " < " + shell_quote((io / "stdin").string()) + " > " + shell_quote((io / "stdout").string()) +
+           (merged ? " 2>&1" : " 2> " + shell_quote((io / "stderr").string()));
     int status = std::system(cmd.c_str());
     RunResult r;
     r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = read_file(io / "stdout");
-    r.err = read_file(io / "stderr");
+    if (!merged) r.err = read_file(io / "stderr");
     std::error_code ec;
     fs::remove_all(io, ec);
     return r;

@@ -29,8 +29,11 @@ public:
     // Names of the regular files in the folder.
     std::vector<std::string> files() const;
 
-    // Runs lfsim with the given arguments in this folder, console answers on standard input.
-    RunResult run(const std::string& console_answers, const std::vector<std::string>& args = {}) const;
+    // Runs lfsim with the given arguments in this folder, console answers on standard input;
+    // environment is put before the command ("LFSIM_THREADS=2"). With merged, standard error
+    // goes where standard output goes (2>&1), and out holds both as a terminal would show them.
+    RunResult run(const std::string& console_answers, const std::vector<std::string>& args = {},
+                  const std::string& environment = "", bool merged = false) const;
 
 private:
     std::filesystem::path path_;

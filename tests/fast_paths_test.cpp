@@ -127,6 +127,117 @@ TEST_P(FastPaths, EveryOutputByteEqualsTheStraightforwardRun) {
 INSTANTIATE_TEST_SUITE_P(Runs, FastPaths, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The cases of a folder run side by side, each later one on a thread of its own, and are
+// written out in case order: every file, both streams, the exit status and the state the run
+// ends with must be those of the straightforward run, which runs them one after another.
+struct Folder {
+    const char* name;
+    RunInputs inputs;
+    bool stored_step = false;
+    // A text the straightforward run must leave on standard error ("" for none), so that the
+    // folder shows what it is meant to.
+    const char* evidence = "";
+};
+
+// count records of 1, 2, 0, 6, 12 and 3 sub-chambers in turn, labelled from first; the last
+// one ends the file unless more follow.
+std::string records(int first, int count, bool more_follow = false) {
+    static const int sizes[] = {1, 2, 0, 6, 12, 3};
+    std::string r;
+    for (int i = 0; i < count; ++i)
+        r += record(first + i, sizes[(first + i) % 6], i + 1 < count || more_follow ? 1 : 0);
+    return r;
+}
+
+// A sub-chamber of 0.1 litre behind ducts of 100 cm^2 and 1 mm rings at about 24 kHz: no
+// resolution bit steps it stably, and the motion overflows.
+std::string unstable_record(int label, int end) {
+    return std::to_string(label) + "\t1\t20\t0.1\t100\t100\t1\t1\t" + std::to_string(end) + "\n";
+}
+
+std::vector<Folder> folders() {
+    return {
+        {"two_sequence_cases", {driver, options(6), records(1, 2), "3\n"}},
+        {"five_cases_after_a_sine", {driver, options(6), records(1, 5), "0\n60\n"}},
+        {"twelve_cases_after_a_sequence", {driver, options(5), records(1, 12), "3\n"}},
+        {"twelve_cases_after_a_noise", {driver, options(5), records(1, 12), "2\n"}},
+        {"four_cases_after_a_sweep", {driver, options(6), records(1, 4), "1\n300\n"}},
+        // The vector-sum option follows n from case to case and stays 0 after the closed box.
+        {"vector_sum_carried_over",
+         {driver, options(6, 1),
+          record(1, 2, 1) + record(2, 3, 1) + record(3, 0, 1) + record(4, 6, 1) + record(5, 1, 0), "0\n60\n"}},
+        // Record 4 does not read: cases 1 to 3 are written, then the error, and nothing of the
+        // cases the run may have started after it.
+        {"unreadable_record_in_the_middle",
+         {driver, options(4), records(1, 3, true) + "4\t1\t20\tsix\t10\t10\t80\t100\t1\n" + records(5, 3), "3\n"},
+         false, "record 4 (case 4): field 4 (volume of chamber 1)"},
+        // Record 3 reads but its model cannot be stepped.
+        {"case_failing_its_model_check_in_the_middle",
+         {driver, options(4), records(1, 2, true) + "3\t1\t1e-322\t6\t12\t12\t90\t140\t1\n" + records(4, 4), "0\n50\n"},
+         false, "case 3: the model cannot be simulated"},
+        // The overflow is warned once per run: by case 2, not again by case 4.
+        {"overflow_warned_once",
+         {driver, options(7), record(1, 1, 1) + unstable_record(2, 1) + record(3, 1, 1) + unstable_record(4, 1) +
+                                  record(5, 2, 0),
+          "3\n"},
+         false, "case 2: the simulated motion became infinite"},
+        // The stored step's detuning is warned once per run, as the cases are prepared.
+        {"stored_step_detuning", {driver, options(8), records(1, 3), "3\n"}, true, "slips against it"},
+        // The file ends where record 3's end mark promises another record.
+        {"end_mark_promises_a_record_that_never_comes", {driver, options(4), records(1, 3, true), "3\n"}, false,
+         "but no record follows"},
+        // Record 3 ends the run; the records after it are left out with a warning.
+        {"end_mark_0_before_more_records", {driver, options(4), records(1, 3) + records(4, 3), "3\n"}, false,
+         "are ignored"},
+    };
+}
+
+void PrintTo(const Folder& f, std::ostream* os) { *os << f.name; }
+
+class ParallelCases : public ::testing::TestWithParam<Folder> {};
+
+TEST_P(ParallelCases, EveryOutputByteEqualsTheStraightforwardRun) {
+    const Folder& folder = GetParam();
+    RunSettings plain;
+    plain.straightforward = true;
+    plain.stored_step = folder.stored_step;
+    ProgramRun expected = run_in_memory(folder.inputs, plain);
+    EXPECT_NE(expected.err.find(folder.evidence), std::string::npos) << expected.err;
+    ASSERT_NE(expected.files["case_out.csv"].find("case2,"), std::string::npos) << "a second case runs";
+
+    for (int threads : {1, 2, 5, 16}) {
+        RunSettings fast;
+        fast.threads = threads;
+        fast.stored_step = folder.stored_step;
+        expect_same(expected, run_in_memory(folder.inputs, fast), std::to_string(threads) + " threads");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ParallelCases, ::testing::ValuesIn(folders()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal shows both streams in one: the warnings of the later cases, kept aside with their
+// console text, come out between the same lines as when the cases run one after another.
+TEST(ParallelCases, WarningsComeBetweenTheSameConsoleLinesAsInASerialRun) {
+    ScratchFolder folder;
+    folder.write("driver_parameters.txt", driver);
+    folder.write("analysis_option.txt", options(7));
+    // Case 2 warns of its unstable step while it is prepared and of the overflow while it runs,
+    // record 4 of the records the run leaves out.
+    folder.write("cases.txt", record(1, 1, 1) + unstable_record(2, 1) + record(3, 2, 1) + record(4, 1, 0) +
+                                  record(5, 1, 0));
+    const RunResult serial = folder.run("3\n", {}, "LFSIM_THREADS=1", true);
+    ASSERT_EQ(serial.exit_status, 0);
+    const size_t overflow = serial.out.find("case 2: the simulated motion became infinite");
+    ASSERT_NE(overflow, std::string::npos);
+    ASSERT_NE(serial.out.find("PROCESSING ABOVE CASE\t3", overflow), std::string::npos);
+    for (const char* threads : {"LFSIM_THREADS=2", "LFSIM_THREADS=5"}) {
+        const RunResult side_by_side = folder.run("3\n", {}, threads, true);
+        EXPECT_EQ(side_by_side.exit_status, 0) << threads;
+        EXPECT_TRUE(side_by_side.out == serial.out) << threads;
+    }
+}
+
 // The straightforward path itself reproduces the recorded runs (with the stored step they were
 // recorded with), so that the chain recorded = straightforward = fast holds for every input
 // above too.

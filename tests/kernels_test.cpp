@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "numeric_support.hpp"
 #include "simulation/step_ahead.hpp"
 #include "simulation/step_kernel.hpp"
+#include "simulation/step_lanes.hpp"
 #include "spectrum/band_families.hpp"
 #include "spectrum/fourier.hpp"
 
@@ -24,36 +27,80 @@ namespace {
 using test::Noise;
 using test::same_bits;
 
+const StepLanes both_lanes[] = {StepLanes::two, StepLanes::four};
+
+std::string lanes_name(StepLanes lanes) { return lanes == StepLanes::four ? "256-bit lanes" : "128-bit lanes"; }
+
+TEST(StepLanes, TheSettingChoosesTwoDoublesOrTheWidestLanes) {
+    struct Row {
+        const char* setting;
+        bool has_avx;
+        int ND;
+        StepLanes lanes;
+    };
+    const Row rows[] = {
+        {nullptr, true, 25, StepLanes::four}, {nullptr, true, 9, StepLanes::four},  {nullptr, true, 7, StepLanes::two},
+        {nullptr, true, 1, StepLanes::two},   {nullptr, false, 25, StepLanes::two}, {"128", true, 25, StepLanes::two},
+        {"128", false, 25, StepLanes::two},   {"256", true, 1, StepLanes::four},    {"256", true, 25, StepLanes::four},
+        {"256", false, 25, StepLanes::two},   {"", true, 25, StepLanes::four},      {"", true, 5, StepLanes::two},
+        {"64", true, 13, StepLanes::four},    {"128 ", true, 25, StepLanes::four},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(step_lanes(r.setting, r.has_avx, r.ND), r.lanes)
+            << (r.setting ? r.setting : "unset") << ", " << r.has_avx << ", " << r.ND << " masses";
+}
+
+// Where the processor has AVX, the four-double lanes are really the ones the tests below prove.
+TEST(StepLanes, FourDoublesWhereTheProcessorHasThem) {
+    const test::BuiltModel built = test::built_model(2);
+    const Model& m = built.model;
+    EXPECT_EQ(StepProduct(m, StepLanes::two).lanes(), StepLanes::two);
+    EXPECT_EQ(StepProduct(m, StepLanes::four).lanes(), processor_has_avx() ? StepLanes::four : StepLanes::two);
+}
+
 TEST(StepProduct, EqualsTheReferenceRowsForAnyPatternOfZeros) {
-    Noise noise;
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int trial = 0; trial < 3000; ++trial) {
-        Model s;
-        MassVector xc{};
-        s.ND = 1 + static_cast<int>(noise.next() % max_masses);
-        // Density from empty to full, so that rows go both to the pairs and to the lists.
-        const unsigned density = static_cast<unsigned>(noise.next() % 9);
-        for (int i = 0; i < s.ND; ++i)
-            for (int j = 0; j < s.ND; ++j) {
-                unsigned roll = static_cast<unsigned>(noise.next() % 8);
-                s.Q[i][j] = roll < density ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
+    for (StepLanes lanes : both_lanes) {
+        Noise noise;
+        for (int trial = 0; trial < 3000; ++trial) {
+            Model s;
+            MassVector xc{};
+            s.ND = 1 + trial % max_masses;  // every size, a hundred and twenty times
+            // Density from empty to full, so that rows go both to the groups and to the lists;
+            // and every fourth pattern shaped as the run's models are, mostly full columns and
+            // then at most one coefficient a row (on a diagonal or not), for the groups' tails.
+            const unsigned density = static_cast<unsigned>(noise.next() % 9);
+            const bool shaped = trial % 4 == 3;
+            const int block = 1 + static_cast<int>(noise.next() % static_cast<unsigned>(s.ND));
+            const int offset = static_cast<int>(noise.next() % static_cast<unsigned>(s.ND));
+            for (int i = 0; i < s.ND; ++i) {
+                const bool diagonal = noise.next() % 2 == 0;
+                const int beyond = diagonal ? std::min(block + (i + offset) % s.ND, s.ND - 1)
+                                            : block + static_cast<int>(noise.next() % static_cast<unsigned>(s.ND));
+                for (int j = 0; j < s.ND; ++j) {
+                    unsigned roll = static_cast<unsigned>(noise.next() % 8);
+                    const bool term = shaped ? (j < block ? roll != 0 : j == beyond && roll < 6) : roll < density;
+                    s.Q[i][j] = term ? noise.real() * 4 : (roll % 2 ? 0.0 : -0.0);
+                }
             }
-        for (int j = 0; j < s.ND; ++j) xc[j] = noise.real() * 1e-3;
-        // Now and then a non-finite displacement, a non-finite coefficient or a -0.
-        switch (trial % 6) {
-        case 1: xc[noise.next() % s.ND] = trial % 12 == 1 ? inf : -inf; break;
-        case 2: xc[noise.next() % s.ND] = nan; break;
-        case 3: s.Q[noise.next() % s.ND][noise.next() % s.ND] = nan; break;
-        case 4: xc[noise.next() % s.ND] = -0.0; break;
-        default: break;
+            for (int j = 0; j < s.ND; ++j) xc[j] = noise.real() * 1e-3;
+            // Now and then a non-finite displacement, a non-finite coefficient or a -0.
+            switch (trial % 6) {
+            case 1: xc[noise.next() % s.ND] = trial % 12 == 1 ? inf : -inf; break;
+            case 2: xc[noise.next() % s.ND] = nan; break;
+            case 3: s.Q[noise.next() % s.ND][noise.next() % s.ND] = nan; break;
+            case 4: xc[noise.next() % s.ND] = -0.0; break;
+            default: break;
+            }
+            StepProduct product(s, lanes);
+            MassVector out{};
+            product.apply(xc, out);
+            for (int i = 0; i < s.ND; ++i)
+                ASSERT_TRUE(same_bits(out[i], StepProduct::reference_row(s, xc, i)))
+                    << lanes_name(lanes) << ", trial " << trial << " row " << i << ": " << out[i] << " vs "
+                    << StepProduct::reference_row(s, xc, i);
         }
-        StepProduct product(s);
-        MassVector out{};
-        product.apply(xc, out);
-        for (int i = 0; i < s.ND; ++i)
-            ASSERT_TRUE(same_bits(out[i], StepProduct::reference_row(s, xc, i)))
-                << "trial " << trial << " row " << i << ": " << out[i] << " vs " << StepProduct::reference_row(s, xc, i);
     }
 }
 
@@ -73,48 +120,70 @@ void shift(const Model& m, ModelData& s) {
     }
 }
 
-TEST(StepKernel, FollowsTheReferenceStepThroughAWholeSimulation) {
-    for (int n : {0, 1, 2, 6, 12}) {
-        const test::BuiltModel built = test::built_model(n, 100, 8);
-        const Model& m = built.model;
-        ModelData fast = built.data;
-        ModelData plain = fast;
-        StepKernel kernel(m, fast.delta);
-        for (int k = 0; k <= m.n_rows; ++k) {
-            fast.tempo = plain.tempo = k * fast.delta;
-            fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
-            kernel.advance(m, fast, true);
-            StepKernel::advance_reference(m, plain);
-            expect_same_state(m, fast, plain, k);
-            ASSERT_TRUE(same_bits(fast.sumx, plain.sumx)) << "n " << n << " step " << k;
-            StepKernel::shift(m, fast);
-            shift(m, plain);
-        }
-        EXPECT_GT(std::fabs(fast.xc[0]), 0) << "the model moved";
+void expect_same_shifted(const Model& m, const ModelData& a, const ModelData& b, int step) {
+    for (int i = 0; i < m.ND; ++i) {
+        ASSERT_TRUE(same_bits(a.xp[i], b.xp[i])) << "step " << step << " xp[" << i << "]";
+        ASSERT_TRUE(same_bits(a.xc[i], b.xc[i])) << "step " << step << " xc[" << i << "]";
     }
 }
 
-TEST(StepKernel, FollowsTheReferenceWhenTheModelOverflows) {
-    // Ducts far too light for the step: within a few hundred steps every displacement is
-    // inf or nan, and the sparse rows must give way to the reference.
-    test::BuiltModel built = test::built_model(3, 50, 3);
-    Model& m = built.model;
-    for (int i = 1; i < m.ND; ++i) m.Q[i][i] *= 1e6;
-    ModelData fast = built.data;
-    ModelData plain = fast;
-    StepKernel kernel(m, fast.delta);
+// The kernel's steps beside the reference's from the same state, the step and the shift apart
+// and in one pass; returns whether some displacement went infinite or nan.
+bool step_both(const Model& m, ModelData& fast, ModelData& plain, StepLanes lanes, int steps) {
+    StepKernel kernel(m, fast.delta, lanes);
+    ModelData fused = fast;
     bool overflowed = false;
-    for (int k = 0; k <= 2000; ++k) {
-        fast.tempo = plain.tempo = k * fast.delta;
-        fast.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
+    for (int k = 0; k <= steps; ++k) {
+        fast.tempo = fused.tempo = plain.tempo = k * fast.delta;
+        fast.forte = fused.forte = plain.forte = std::sin(fast.F * two_pi * fast.tempo) * m.b;
         kernel.advance(m, fast, true);
+        kernel.advance_and_shift(m, fused, k % 2 == 0);
         StepKernel::advance_reference(m, plain);
         expect_same_state(m, fast, plain, k);
-        overflowed = overflowed || std::isnan(fast.xn[0]);
+        expect_same_state(m, fused, plain, k);
+        if (::testing::Test::HasFatalFailure()) return overflowed;
+        EXPECT_TRUE(same_bits(fast.sumx, plain.sumx)) << "step " << k;
+        if (k % 2 == 0) {
+            EXPECT_TRUE(same_bits(fused.sumx, plain.sumx)) << "step " << k;
+        }
+        for (int i = 0; i < m.ND; ++i) overflowed = overflowed || !std::isfinite(fast.xn[i]);
         StepKernel::shift(m, fast);
         shift(m, plain);
+        expect_same_shifted(m, fast, plain, k);
+        expect_same_shifted(m, fused, plain, k);
+        if (::testing::Test::HasFatalFailure()) return overflowed;
     }
-    EXPECT_TRUE(overflowed);
+    return overflowed;
+}
+
+// Every model size the run builds: 2n+1 masses for n = 0..12 sub-chambers.
+TEST(StepKernel, FollowsTheReferenceStepThroughAWholeSimulation) {
+    for (StepLanes lanes : both_lanes)
+        for (int n = 0; n <= 12; ++n) {
+            SCOPED_TRACE(lanes_name(lanes) + ", " + std::to_string(n) + " sub-chambers");
+            const test::BuiltModel built = test::built_model(n, 100, 8);
+            const Model& m = built.model;
+            ModelData fast = built.data;
+            ModelData plain = fast;
+            EXPECT_FALSE(step_both(m, fast, plain, lanes, m.n_rows));
+            EXPECT_GT(std::fabs(fast.xc[0]), 0) << "the model moved";
+        }
+}
+
+TEST(StepKernel, FollowsTheReferenceWhenTheModelOverflows) {
+    // Masses far too light for the step: within a few hundred steps every displacement is inf
+    // or nan, and the sparse rows must give way to the reference.
+    for (StepLanes lanes : both_lanes)
+        for (int n = 0; n <= 12; ++n) {
+            SCOPED_TRACE(lanes_name(lanes) + ", " + std::to_string(n) + " sub-chambers");
+            test::BuiltModel built = test::built_model(n, 50, 3);
+            Model& m = built.model;
+            for (int i = 0; i < m.ND; ++i) m.Q[i][i] *= 1e6;
+            ModelData fast = built.data;
+            ModelData plain = fast;
+            EXPECT_TRUE(step_both(m, fast, plain, lanes, 2000));
+            EXPECT_TRUE(std::isnan(fast.xn[0]));
+        }
 }
 
 std::vector<double> random_weights(Noise& noise, int ndps) {

@@ -12,7 +12,7 @@ namespace lfsim {
 namespace {
 
 // The frequencies after the first one, until one cannot be analysed.
-Status analyse_frequencies(const Model& m, ModelData& d, RunFiles& run, std::string& kept) {
+Status analyse_frequencies(const Model& m, ModelData& d, RunFiles& run, KeptTimeSeries& kept) {
     ProgressReport report(run.progress, "sequence", m.fsmax - m.fsmin + 1LL);
     TimeSeries series;
     for (d.fseq = m.fsmin; d.fseq <= m.fsmax; d.fseq = d.fseq + 1) {
@@ -52,7 +52,7 @@ Status run_sequence(const Model& m, ModelData& d, RunFiles& run) {
     LFSIM_TRY(simulate(m, d, run, series, {}));
     run.console.put("PROCESSING ABOVE CASE\t%d\n\n", m.case_number);
     run.console.write("******************************************\n");
-    std::string kept;
+    KeptTimeSeries kept;
     Status analysed = analyse_frequencies(m, d, run, kept);
     Status written = kept.empty() ? Status{} : write_time_series(run, kept);
     LFSIM_TRY(analysed);

@@ -262,6 +262,10 @@ const HelpDocument& help_document() {
                   "number of threads of a run, a whole number from 1 on (default: one worker per "
                   "core it may run on beside the run's own thread, that is the number of those cores "
                   "plus one). The results do not depend on it."},
+                 {"LFSIM_LANES",
+                  "vector lanes of the time step: 128 for two doubles at a time, 256 for four (AVX) "
+                  "at every model size (default: four where the processor has AVX and the model "
+                  "more than seven masses, otherwise two). The results do not depend on it."},
              }},
             {"Exit status",
              {

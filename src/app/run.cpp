@@ -6,6 +6,7 @@
 #include "app/case_pipeline.hpp"
 #include "app/frequency_sequence.hpp"
 #include "app/output_estimate.hpp"
+#include "app/parallel_cases.hpp"
 
 namespace lfsim {
 
@@ -74,6 +75,7 @@ Status run_cases(Model& model, ModelData& data, RunFiles& run) {
     write_case_table_head(run.case_out);
     LFSIM_TRY(prepare_parameters(model, run));
     LFSIM_TRY(ask_signal_option(model, run));
+    if (cases_side_by_side(model, run)) return run_cases_side_by_side(model, data, run);
 
     // One pass per case record; every case after the first runs as a stepped-sine sequence.
     for (int record = 1;; ++record) {

@@ -1,20 +1,23 @@
 #include "app/simulate.hpp"
 
+#include "io/text_buffer.hpp"
 #include "simulation/divergence.hpp"
 #include "simulation/recursion.hpp"
 
 namespace lfsim {
 
 Status simulate(const Model& m, ModelData& d, RunFiles& run, TimeSeries& series, const SimulationPlug& plug,
-                std::string* kept) {
+                KeptTimeSeries* kept) {
     const bool keep = kept && !run.settings.straightforward;
     TextSink dft_v;
     if (keep) dft_v.open_in_memory(time_series_file);
     else LFSIM_TRY(run.open_output(dft_v, time_series_file));
-    recursion(m, d, run, dft_v, series, plug);
+    SimulationPlug lines_later = plug;
+    if (keep) lines_later.sums_for_later = &kept->sums;
+    recursion(m, d, run, dft_v, series, lines_later);
     if (keep) {
         (void)dft_v.close();
-        *kept = dft_v.take_memory();
+        kept->head = dft_v.take_memory();
     } else {
         LFSIM_TRY(run.close_output(dft_v));
     }
@@ -22,10 +25,17 @@ Status simulate(const Model& m, ModelData& d, RunFiles& run, TimeSeries& series,
     return {};
 }
 
-Status write_time_series(RunFiles& run, const std::string& kept) {
+Status write_time_series(RunFiles& run, const KeptTimeSeries& kept) {
     TextSink dft_v;
     LFSIM_TRY(run.open_output(dft_v, time_series_file));
-    dft_v.write_block(kept);
+    dft_v.write(kept.head);
+    TextBuffer lines;
+    lines.reserve(kept.sums.size() * 12);
+    for (double sumv : kept.sums) {
+        lines.put_fixed6(sumv);
+        lines.put('\n');
+    }
+    dft_v.write_block(lines.view());
     return run.close_output(dft_v);
 }
 

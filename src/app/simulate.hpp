@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "run/run_files.hpp"
 #include "simulation/sample_feed.hpp"
@@ -9,15 +10,23 @@
 
 namespace lfsim {
 
-// Runs recursion with its time series going to "dftv.txt", then warns (once per run) if the
-// motion has overflowed. kept: for the simulations of a sequence after its first, the text is
-// kept there in place of the previous one's instead (the file is rewritten by every
-// simulation and only the last text stays; the sequence writes it when it ends). The plain
-// evaluation keeps nothing and writes every simulation's file.
-Status simulate(const Model& m, ModelData& d, RunFiles& run, TimeSeries& series, const SimulationPlug& plug,
-                std::string* kept = nullptr);
+// The time series of the last simulation of a sequence, kept until the sequence ends: the
+// head of its text, and the velocity sums whose lines follow it.
+struct KeptTimeSeries {
+    std::string head;
+    std::vector<double> sums;
+    bool empty() const { return head.empty(); }
+};
 
-// Writes text kept by the simulations of a sequence to "dftv.txt".
-Status write_time_series(RunFiles& run, const std::string& kept);
+// Runs recursion with its time series going to "dftv.txt", then warns (once per run) if the
+// motion has overflowed. kept: for the simulations of a sequence after its first, the time
+// series is kept there in place of the previous one's instead (the file is rewritten by every
+// simulation and only the last text stays; the sequence writes it when it ends, and only then
+// are its lines formed). The plain evaluation keeps nothing and writes every simulation's file.
+Status simulate(const Model& m, ModelData& d, RunFiles& run, TimeSeries& series, const SimulationPlug& plug,
+                KeptTimeSeries* kept = nullptr);
+
+// Writes the time series kept by the simulations of a sequence to "dftv.txt".
+Status write_time_series(RunFiles& run, const KeptTimeSeries& kept);
 
 }  // namespace lfsim

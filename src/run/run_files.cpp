@@ -17,6 +17,7 @@ constexpr off_t max_input_bytes = 256 << 20;
 
 WorkerPool* RunFiles::workers() {
     if (settings.straightforward || settings.threads <= 1) return nullptr;
+    if (workers_wanted && !workers_wanted()) return nullptr;
     if (!pool_) pool_ = std::make_unique<WorkerPool>(settings.threads - 1);
     return pool_.get();
 }
@@ -98,6 +99,12 @@ Status RunFiles::open_output(TextSink& sink, const std::string& name) {
 Status RunFiles::close_output(TextSink& sink) {
     if (!sink.is_open()) return {};
     Status s = sink.close();
+    if (aside) {
+        AsideMark& mark = mark_aside();
+        mark.file = sink.name();
+        mark.text = sink.take_memory();
+        return s;
+    }
     if (in_memory) memory_waiting_[sink.name()] = sink.memory();
     if (!s.ok()) output_failed = true;
     return s;
@@ -142,16 +149,33 @@ void RunFiles::discard_outputs() {
     memory_order_.clear();
 }
 
-void RunFiles::warn(const std::string& subject, const std::string& what) {
+void RunFiles::warn(const std::string& subject, const std::string& what, OncePerRun once) {
+    say("lfsim: warning: " + subject + ": " + what + "\n", once);
+}
+
+void RunFiles::error(const Failure& failure) { say("lfsim: " + failure.subject + ": " + failure.what + "\n"); }
+
+void RunFiles::say(const std::string& line, OncePerRun once) {
+    if (aside) {
+        AsideMark& mark = mark_aside();
+        mark.message = line;
+        mark.once = once;
+        return;
+    }
     (void)console.flush();
-    diagnostics.write("lfsim: warning: " + subject + ": " + what + "\n");
+    diagnostics.write(line);
     (void)diagnostics.flush();
 }
 
-void RunFiles::error(const Failure& failure) {
-    (void)console.flush();
-    diagnostics.write("lfsim: " + failure.subject + ": " + failure.what + "\n");
-    (void)diagnostics.flush();
+AsideMark& RunFiles::mark_aside() {
+    AsideMark& mark = aside_marks.emplace_back();
+    // Memory sinks hold in memory() what they have drained.
+    for (TextSink* sink : {&console, &debuglog, &case_out, &dft_seqoutput}) (void)sink->flush();
+    mark.console = console.memory().size();
+    mark.debuglog = debuglog.memory().size();
+    mark.case_out = case_out.memory().size();
+    mark.dft_seqoutput = dft_seqoutput.memory().size();
+    return mark;
 }
 
 }  // namespace lfsim

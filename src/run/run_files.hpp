@@ -31,11 +31,32 @@ struct RunSettings {
     bool straightforward = false;
 };
 
+// The warnings said once per run that a case set aside may say (run/aside_case.hpp); the other
+// once-per-run warnings come while cases are prepared, which the run does in case order.
+enum class OncePerRun { no, not_finite };
+
+// A case run aside keeps what it writes in memory until its turn. A message for standard error,
+// or a file written whole, is kept as a mark with the length every text of the case had
+// reached when it came, so that the case is written out in the order a serial run writes it.
+struct AsideMark {
+    size_t console = 0;
+    size_t debuglog = 0;
+    size_t case_out = 0;
+    size_t dft_seqoutput = 0;
+    std::string message;  // a line for standard error, or
+    OncePerRun once = OncePerRun::no;
+    std::string file;  // a file written whole (the time series), and its text
+    std::string text;
+};
+
 struct RunFiles {
     RunSettings settings;
     // Worker threads for the analyses and the history rows: settings.threads - 1 of them
     // beside the run's own thread, none when the run is straightforward. Started on first use.
     WorkerPool* workers();
+    // When set, workers() offers them only while this says so (checked at the start of each
+    // simulation): a case run aside takes its helper while threads are to spare.
+    std::function<bool()> workers_wanted;
     Progress* progress = nullptr;  // where long stages report; none by default
 
     // Where the run's files live: a folder, or (for tests) the map below.
@@ -82,6 +103,11 @@ struct RunFiles {
     bool warned_aliasing = false;
     bool warned_detuning = false;
 
+    // Set on a case run aside (run/aside_case.hpp): its messages and the outputs it closes
+    // are kept in aside_marks, in order, instead of going out.
+    bool aside = false;
+    std::vector<AsideMark> aside_marks;
+
     std::string path_of(const std::string& name) const;
     // The folder as a message names it: as given, or the working folder's full path (in
     // memory, as given).
@@ -107,10 +133,14 @@ struct RunFiles {
     Status commit_outputs(const std::optional<RunRecord>& record);
     void discard_outputs();
 
-    void warn(const std::string& subject, const std::string& what);
+    void warn(const std::string& subject, const std::string& what, OncePerRun once = OncePerRun::no);
     void error(const Failure& failure);
+    // A line on standard error, after the console text written so far.
+    void say(const std::string& line, OncePerRun once = OncePerRun::no);
 
 private:
+    AsideMark& mark_aside();
+
     OutputSet outputs_;
     std::vector<std::string> memory_order_;
     std::map<std::string, std::string> memory_waiting_;

@@ -16,7 +16,8 @@ void warn_once_if_not_finite(const Model& m, const ModelData& s, RunFiles& run) 
         m.seqsw == 1 ? " in the simulation at " + std::to_string(s.fseq) + " Hz of the sequence" : "";
     run.warn("case " + std::to_string(m.case_number),
              "the simulated motion became infinite or not a number" + when +
-                 ", so the results from there on hold inf or nan values (warned once per run)");
+                 ", so the results from there on hold inf or nan values (warned once per run)",
+             OncePerRun::not_finite);
 }
 
 }  // namespace lfsim

@@ -42,6 +42,7 @@ public:
         return m_.choice == 2 ? noise_force(m_) : deterministic_force(excitation_of(m_, d), d.tempo);
     }
     void advance(ModelData& d, bool) const { StepKernel::advance_reference(m_, d); }
+    void shift(ModelData& d) const { StepKernel::shift(m_, d); }
     void sample(int, double sumv) { dft_v_.put("%f\n", sumv); }
     void history(const ModelData& d) { write_history_row(m_, d, run_); }
 
@@ -57,19 +58,29 @@ private:
 class FastStep {
 public:
     FastStep(const Model& m, const ModelData& d, RunFiles& run, const SimulationPlug& plug)
-        : m_(m), run_(run), kernel_(m, d.delta), forces_ahead_(m.choice != 2),
-          ahead_(run.workers(), excitation_of(m, d), m.n_rows, d.delta, forces_ahead_, plug.side_work) {
+        : m_(m), run_(run), kernel_(m, d.delta, run_step_lanes(m.ND)), forces_ahead_(m.choice != 2),
+          ahead_(run.workers(), excitation_of(m, d), m.n_rows, d.delta, forces_ahead_, plug.side_work,
+                 plug.sums_for_later == nullptr),
+          sums_for_later_(plug.sums_for_later) {
         if (m.seqsw != 1 && run.workers()) blocks_.emplace(m, run);
         if (plug.take_feed) plug.take_feed(ahead_.feed());
     }
     double force(const ModelData&, int k) { return forces_ahead_ ? ahead_.force(k) : noise_force(m_); }
-    void advance(ModelData& d, bool need_sumx) const { kernel_.advance(m_, d, need_sumx); }
+    // Without history rows nothing reads the state between the step and the shift but the
+    // velocity sum, which reads only vc: the shift goes with the step.
+    void advance(ModelData& d, bool need_sumx) const {
+        if (m_.seqsw == 1) kernel_.advance_and_shift(m_, d, need_sumx);
+        else kernel_.advance(m_, d, need_sumx);
+    }
+    void shift(ModelData& d) const {
+        if (m_.seqsw != 1) StepKernel::shift(m_, d);
+    }
     void sample(int k, double sumv) { ahead_.sample(k, sumv); }
     void history(const ModelData& d) {
         if (blocks_) blocks_->capture(d);
         else write_history_row(m_, d, run_);
     }
-    void finish(TextSink& dft_v, TimeSeries& series) { ahead_.finish(dft_v, series.samples); }
+    void finish(TextSink& dft_v, TimeSeries& series) { ahead_.finish(dft_v, series.samples, sums_for_later_); }
 
 private:
     const Model& m_;
@@ -78,6 +89,7 @@ private:
     const bool forces_ahead_;
     StepAhead ahead_;
     std::optional<HistoryBlocks> blocks_;
+    std::vector<double>* const sums_for_later_;
 };
 
 // The stepping loop, with either evaluation of its step.
@@ -96,7 +108,7 @@ void step_through(const Model& m, ModelData& d, RunFiles& run, Step& step) {
         step.sample(k, d.sumv);
         if (verbose) run.debuglog.put("sumv=%f\n", d.sumv);
         if (m.seqsw != 1) step.history(d);
-        StepKernel::shift(m, d);
+        step.shift(d);
     }
 }
 

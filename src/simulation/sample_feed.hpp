@@ -37,6 +37,10 @@ struct SimulationPlug {
     // Handed, before the first step, the feed of the samples as they come (the band spectrum's
     // bins summed while the simulation runs).
     std::function<void(SampleFeed)> take_feed;
+    // When set, the lines of the time series are not formed: its head goes to the file as
+    // usual and the velocity sums are left here, for whoever keeps the text to write the lines
+    // when it is known to need them (a sequence writes only its last simulation's).
+    std::vector<double>* sums_for_later = nullptr;
 };
 
 // The time series of a simulation as "dftv.txt" holds it: n_rows, the step with six decimals,

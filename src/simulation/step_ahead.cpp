@@ -25,6 +25,7 @@ struct SampleFeed::Shared {
     const int steps;
     const int chunks;
     const bool forces_ahead;
+    const bool lines;
     std::vector<double> forces;
     std::vector<double> sumv;
     std::vector<double> back;       // the samples as read back
@@ -36,9 +37,9 @@ struct SampleFeed::Shared {
     std::atomic<int> published{0};  // steps whose velocity sums are in sumv
     std::function<bool()> side_work;
 
-    Shared(const Excitation& e, int n_rows, double step, bool ahead)
+    Shared(const Excitation& e, int n_rows, double step, bool ahead, bool with_lines)
         : excitation(e), delta(step), steps(n_rows + 1), chunks((n_rows + 1 + chunk - 1) / chunk), forces_ahead(ahead),
-          forces(ahead ? static_cast<size_t>(steps) : 0), sumv(static_cast<size_t>(steps)),
+          lines(with_lines), forces(ahead ? static_cast<size_t>(steps) : 0), sumv(static_cast<size_t>(steps)),
           back(static_cast<size_t>(steps)), texts(static_cast<size_t>(chunks)),
           force_done(new std::atomic<int>[static_cast<size_t>(chunks)]),
           text_done(new std::atomic<int>[static_cast<size_t>(chunks)]) {
@@ -72,11 +73,15 @@ struct SampleFeed::Shared {
     }
 
     void format(int c) {
-        TextBuffer& text = texts[c];
-        text.reserve(static_cast<size_t>(chunk) * 12);
-        for (int k = c * chunk; k < end_of(c); ++k) {
-            back[k] = text.put_fixed6_read_back(sumv[k]);
-            text.put('\n');
+        if (lines) {
+            TextBuffer& text = texts[c];
+            text.reserve(static_cast<size_t>(chunk) * 12);
+            for (int k = c * chunk; k < end_of(c); ++k) {
+                back[k] = text.put_fixed6_read_back(sumv[k]);
+                text.put('\n');
+            }
+        } else {
+            for (int k = c * chunk; k < end_of(c); ++k) back[k] = read_back_fixed6(sumv[k]);
         }
         text_done[c].store(1, std::memory_order_release);
         text_done[c].notify_all();
@@ -96,8 +101,8 @@ struct SampleFeed::Shared {
 };
 
 StepAhead::StepAhead(WorkerPool* pool, const Excitation& excitation, int n_rows, double delta, bool forces_ahead,
-                     std::function<bool()> side_work)
-    : shared_(std::make_shared<Shared>(excitation, n_rows, delta, forces_ahead)), steps_(n_rows + 1) {
+                     std::function<bool()> side_work, bool lines)
+    : shared_(std::make_shared<Shared>(excitation, n_rows, delta, forces_ahead, lines)), steps_(n_rows + 1) {
     shared_->side_work = std::move(side_work);
     forces_ = shared_->forces.data();
     sumv_ = shared_->sumv.data();
@@ -134,15 +139,17 @@ void StepAhead::publish(int steps) {
     if (pool_ && steps < s.steps) pool_->submit_to_helper([shared = shared_] { shared->work(); });
 }
 
-void StepAhead::finish(TextSink& dft_v, std::vector<double>& samples) {
+void StepAhead::finish(TextSink& dft_v, std::vector<double>& samples, std::vector<double>* sums) {
     Shared& s = *shared_;
     if (s.published.load() < s.steps) publish(s.steps);
     bool all_claimed = false;
     while (!all_claimed) s.fill_text(all_claimed);
     for (int c = 0; c < s.chunks; ++c) {
         while (s.text_done[c].load(std::memory_order_acquire) == 0) s.text_done[c].wait(0, std::memory_order_acquire);
-        dft_v.write_block(s.texts[c].view());
+        if (s.lines) dft_v.write_block(s.texts[c].view());
     }
+    assert(s.lines || sums);
+    if (!s.lines && sums) sums->swap(s.sumv);
     if (fed_) samples.assign(s.back.begin(), s.back.end());
     else samples.swap(s.back);
     // A feed may keep the samples a while longer; nothing else is needed now.

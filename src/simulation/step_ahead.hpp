@@ -36,9 +36,11 @@ public:
     // order, so the stepping thread forms it).
     // side_work: more work for the helper after the forces, one piece a call, false when
     // there is none left.
+    // lines: the six-decimal lines of the samples are formed; without, only the numbers they
+    // read back as, and finish hands over the velocity sums for whoever formats the lines later.
     // The simulation has n_rows + 1 steps of delta.
     StepAhead(WorkerPool* pool, const Excitation& excitation, int n_rows, double delta, bool forces_ahead,
-              std::function<bool()> side_work = {});
+              std::function<bool()> side_work = {}, bool lines = true);
     ~StepAhead();
     StepAhead(const StepAhead&) = delete;
     StepAhead& operator=(const StepAhead&) = delete;
@@ -56,9 +58,10 @@ public:
         sumv_[k] = sumv;
         if (k + 1 == publish_at_) publish(k + 1);
     }
-    // After the last step: writes the lines of every sample to dft_v, in order, and leaves in
-    // samples the numbers they read back as.
-    void finish(TextSink& dft_v, std::vector<double>& samples);
+    // After the last step: writes the lines of every sample to dft_v, in order (or, without
+    // lines, leaves the velocity sums in sums), and leaves in samples the numbers the lines
+    // read back as.
+    void finish(TextSink& dft_v, std::vector<double>& samples, std::vector<double>* sums = nullptr);
     SampleFeed feed();
 
     static constexpr int chunk = step_chunk;
