@@ -33,9 +33,9 @@ void prepare(Prepared& x, const std::string& cases, const std::string& drive, co
     for (const auto& [k, v] : more) x.m.run.memory_files[k] = v;
     x.m.run.case_out.open_in_memory("case_out.csv");
     x.m.run.dft_seqoutput.open_in_memory("dft_case_results.csv");
-    OptimiseSpec spec;
-    x.status = read_optimise(toml, "optimise.toml", spec);
-    if (x.status.ok()) x.status = prepare_optimise(x.m.run, spec, x.p, x.records, x.which);
+    OptimiseSettings settings;
+    x.status = read_optimise(toml, "optimise.toml", settings);
+    if (x.status.ok()) x.status = prepare_optimise(x.m.run, settings, x.p, x.records, x.which);
 }
 
 std::string frd_of(const OptimiseProblem& p, const CaseRecord& design, double from, double to) {

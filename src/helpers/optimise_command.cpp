@@ -97,15 +97,15 @@ Status write_design(RunFiles& run, const OptimiseProblem& p, std::vector<CaseRec
     return write_text(run, names[0], [&](TextSink& t) { t.write(text); });
 }
 
-std::string report(const OptimiseSpec& spec, const OptimiseProblem& p, const SearchResult& r,
+std::string report(const OptimiseSettings& settings, const OptimiseProblem& p, const SearchResult& r,
                    const std::vector<double>& values, const BandPeaks& peaks) {
-    const OptimiseTarget& tg = spec.target;
+    const OptimiseTarget& tg = settings.target;
     std::string s = "optimise: " + (p.design ? p.design_path : "case " + std::to_string(p.record.label) + " of cases.txt") +
                     ", " +
                     (tg.kind == TargetKind::flat ? "flat" : "curve " + tg.file) + " from " +
                     g4(p.frequencies.front()) + " to " + g4(p.frequencies.back()) + " Hz (" +
                     std::to_string(p.frequencies.size()) + " frequencies), " + std::to_string(r.evaluations) + " of " +
-                    std::to_string(spec.evaluations) + " evaluations (" + std::to_string(r.global_evaluations) +
+                    std::to_string(settings.evaluations) + " evaluations (" + std::to_string(r.global_evaluations) +
                     " global DIRECT-L, " + std::to_string(r.local_evaluations) + " local COBYLA)\n";
     for (size_t i = 0; i < p.slots.size(); ++i) {
         const ValueSlot& slot = p.slots[i];
@@ -152,15 +152,15 @@ int run_optimise_command(const CommandLine& line) {
     RunFiles run;
     frequency_domain_run(run, folder);
     std::string text;
-    OptimiseSpec spec;
+    OptimiseSettings settings;
     Status st = read_folder_input(run, optimise_file_name, text,
                                  "; lfsim optimise reads from it the case to optimise, the values that vary and "
                                  "their bounds, and the target (see the README's From datasheet to design)");
-    if (st.ok()) st = read_optimise(text, optimise_file_name, spec);
+    if (st.ok()) st = read_optimise(text, optimise_file_name, settings);
     OptimiseProblem p;
     std::vector<CaseRecord> records;
     size_t which = 0;
-    if (st.ok()) st = prepare_optimise(run, spec, p, records, which);
+    if (st.ok()) st = prepare_optimise(run, settings, p, records, which);
     if (!st.ok()) {
         run.error(st.failure());
         return 1;
@@ -173,7 +173,7 @@ int run_optimise_command(const CommandLine& line) {
     });
     const SearchResult r = search(
         p.lo, p.hi, [&p](const std::vector<double>& v) { return p.evaluate(v); },
-        SearchSettings{spec.evaluations, spec.seed}, display.get());
+        SearchSettings{settings.evaluations, settings.seed}, display.get());
     if (r.values.empty() || !r.best.valid) {
         run.error({optimise_file_name, "no values within the bounds give a model with a response; widen the bounds"});
         return 1;
@@ -191,7 +191,7 @@ int run_optimise_command(const CommandLine& line) {
         run.error(st.failure());
         return 1;
     }
-    std::string out = report(spec, p, r, values, peaks);
+    std::string out = report(settings, p, r, values, peaks);
     out += "written: " + names[0] +
            (p.design ? " (lfsim response takes it as it is)" : " (copy it over cases.txt to keep the design)") + ", " +
            names[1] + ", " + names[2] + ", " + names[3] + "\n";

@@ -91,10 +91,10 @@ bool parse_record_value(const std::string& value, char& kind, int& index) {
     return true;
 }
 
-Status read_optimise(const std::string& source, const std::string& name, OptimiseSpec& out) {
+Status read_optimise(const std::string& source, const std::string& name, OptimiseSettings& out) {
     toml::table root;
     LFSIM_TRY(parse_toml(source, name, root));
-    OptimiseSpec spec;
+    OptimiseSettings settings;
     bool have_design = false, have_target = false;
     const std::vector<std::string_view> tables{"design", "vary", "target", "limits", "search"};
     Status st = each_key(root, name, "the file's top level", tables, [&](const std::string& key, const toml::node& node,
@@ -142,12 +142,12 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                 if (!(v.min < v.max))
                     return Status::fail(name, "line " + std::to_string(at) + ": [[vary]] " + v.value + ": min " +
                                                   shortest_text(v.min) + " must be below max " + shortest_text(v.max));
-                for (const VariedValue& other : spec.vary)
+                for (const VariedValue& other : settings.vary)
                     if (other.value == v.value)
                         return Status::fail(name, "line " + std::to_string(v.line) + ": [[vary]] value '" + v.value +
                                                       "' is given twice (first on line " + std::to_string(other.line) +
                                                       "); give each value once");
-                spec.vary.push_back(v);
+                settings.vary.push_back(v);
             }
             return {};
         }
@@ -155,18 +155,18 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
         if (!t) return bad;
         if (key == "design") {
             have_design = true;
-            spec.design_line = static_cast<int>(where.begin.line);
+            settings.design_line = static_cast<int>(where.begin.line);
             bool have_case = false;
             LFSIM_TRY(each_key(*t, name, "[design]", {"case", "file"},
                                [&](const std::string& k, const toml::node& n, const toml::source_region& w) -> Status {
                                    if (k == "file")
                                        return text(n, w, name, "[design] file", "file = \"vented.toml\" (a design file "
-                                                                                "in the folder)", spec.design_file);
+                                                                                "in the folder)", settings.design_file);
                                    have_case = true;
                                    return whole(n, w, name, "[design] case", -2147483647LL, 2147483647LL,
-                                                "case = 1 (the label of a case of cases.txt)", spec.case_label);
+                                                "case = 1 (the label of a case of cases.txt)", settings.case_label);
                                }));
-            if (have_case == !spec.design_file.empty())
+            if (have_case == !settings.design_file.empty())
                 return Status::fail(name, toml_line(where) + "[design] needs " +
                                               (have_case ? "case or file, not both" : "case or file") +
                                               ": the label of a case of cases.txt (case = 1) or a design file "
@@ -175,7 +175,7 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
         }
         if (key == "target") {
             have_target = true;
-            OptimiseTarget& tg = spec.target;
+            OptimiseTarget& tg = settings.target;
             tg.line = static_cast<int>(where.begin.line);
             bool have_kind = false;
             LFSIM_TRY(each_key(*t, name, "[target]", {"kind", "from", "to", "file", "per_octave"},
@@ -229,12 +229,12 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                                 if (k == "xmax") {
                                     LFSIM_TRY(number(n, w, name, "[limits] xmax", "the one-way peak excursion limit, mm",
                                                      "xmax = 5.0", v));
-                                    spec.xmax = v;
+                                    settings.xmax = v;
                                     return {};
                                 }
                                 LFSIM_TRY(number(n, w, name, "[limits] duct_speed", "the peak air speed in a duct, m/s",
                                                  "duct_speed = 17.0", v));
-                                spec.duct_speed = v;
+                                settings.duct_speed = v;
                                 return {};
                             });
         }
@@ -242,20 +242,20 @@ Status read_optimise(const std::string& source, const std::string& name, Optimis
                         [&](const std::string& k, const toml::node& n, const toml::source_region& w) -> Status {
                             if (k == "evaluations")
                                 return whole(n, w, name, "[search] evaluations", 20, 10000000, "evaluations = 4000",
-                                             spec.evaluations);
-                            return whole(n, w, name, "[search] seed", 0, 2147483647LL, "seed = 1", spec.seed);
+                                             settings.evaluations);
+                            return whole(n, w, name, "[search] seed", 0, 2147483647LL, "seed = 1", settings.seed);
                         });
     });
     LFSIM_TRY(st);
     if (!have_design)
         return Status::fail(name, "[design] is missing: name the case of cases.txt to optimise, for example [design] "
                                   "case = 1, or a design file, [design] file = \"vented.toml\"");
-    if (spec.vary.empty())
+    if (settings.vary.empty())
         return Status::fail(name, "no [[vary]]: name at least one value that varies, for example [[vary]] value = "
                                   "\"V1\", min = 5.0, max = 60.0");
     if (!have_target)
         return Status::fail(name, "[target] is missing: for example [target] kind = \"flat\", from = 40.0, to = 200.0");
-    out = spec;
+    out = settings;
     return {};
 }
 

@@ -30,7 +30,8 @@ struct OptimiseTarget {
     int line = 0;                // of [target]
 };
 
-struct OptimiseSpec {
+// What optimise.toml asks for: the design, the values that vary, the target, the limits, the search.
+struct OptimiseSettings {
     int case_label = 0;       // the case of cases.txt
     std::string design_file;  // or a design file, relative to the folder
     int design_line = 0;
@@ -44,7 +45,7 @@ struct OptimiseSpec {
 
 // Reads the TOML text; name is what messages call the file. Every failure names the line and
 // the key and says what would be accepted; an unknown key suggests the nearest.
-Status read_optimise(const std::string& text, const std::string& name, OptimiseSpec& spec);
+Status read_optimise(const std::string& text, const std::string& name, OptimiseSettings& settings);
 
 // The parts of a case record value's name: 'V', 'A' or 'L' and its index; false when it is none.
 // (A design file's values are "NAME.KEY": helpers/design_values.hpp.)

@@ -42,8 +42,8 @@ std::vector<double> band(double from, double to, int per_octave) {
 
 namespace {
 
-// The case of cases.txt that spec names, with the folder's drive.toml.
-Status prepare_case(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p, std::vector<CaseRecord>& records,
+// The case of cases.txt that optimise.toml names, with the folder's drive.toml.
+Status prepare_case(RunFiles& run, const OptimiseSettings& settings, OptimiseProblem& p, std::vector<CaseRecord>& records,
                     size_t& which) {
     LFSIM_TRY(open_inputs(run));
     std::string text;
@@ -55,16 +55,16 @@ Status prepare_case(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p,
     which = records.size();
     std::string labels;
     for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].label == spec.case_label && which == records.size()) which = i;
+        if (records[i].label == settings.case_label && which == records.size()) which = i;
         labels += (i == 0 ? "" : ", ") + std::to_string(records[i].label);
     }
     if (which == records.size())
-        return Status::fail(optimise_file_name, line_at(spec.design_line) + "[design] case " +
-                                                    std::to_string(spec.case_label) + " is not a case of cases.txt (" +
+        return Status::fail(optimise_file_name, line_at(settings.design_line) + "[design] case " +
+                                                    std::to_string(settings.case_label) + " is not a case of cases.txt (" +
                                                     (labels.empty() ? "which holds none" : "its labels are " + labels) +
                                                     "); give one of its labels");
     p.record = records[which];
-    for (const VariedValue& v : spec.vary) {
+    for (const VariedValue& v : settings.vary) {
         ValueSlot slot;
         slot.name = v.value;
         if (!parse_record_value(v.value, slot.kind, slot.index) || !p.record.value(slot.kind, slot.index))
@@ -80,18 +80,18 @@ Status prepare_case(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p,
     return {};
 }
 
-// The design file that spec names, with its own voice coil and drive.
-Status prepare_design(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p) {
+// The design file that optimise.toml names, with its own voice coil and drive.
+Status prepare_design(RunFiles& run, const OptimiseSettings& settings, OptimiseProblem& p) {
     std::vector<DesignCase> designs;
-    std::vector<Failure> failures = load_designs(run, {spec.design_file}, designs);
+    std::vector<Failure> failures = load_designs(run, {settings.design_file}, designs);
     if (!failures.empty()) return failures.front();
     const DesignCase& d = designs.front();
     if (d.design.no_voice_coil) return *d.design.no_voice_coil;
-    LFSIM_TRY(read_folder_input(run, spec.design_file, p.design_text, ""));
+    LFSIM_TRY(read_folder_input(run, settings.design_file, p.design_text, ""));
     p.design = d.design;
-    p.design_path = spec.design_file;
+    p.design_path = settings.design_file;
     p.drive = d.design.drive;
-    for (const VariedValue& v : spec.vary) {
+    for (const VariedValue& v : settings.vary) {
         ValueSlot slot;
         slot.name = v.value;
         std::string error;
@@ -103,7 +103,7 @@ Status prepare_design(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& 
         Design copy = *p.design;
         if (!design_value(copy, slot.element, slot.key, error))
             return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] value '" + v.value + "': " + error +
-                                                        " (in " + spec.design_file + ")");
+                                                        " (in " + settings.design_file + ")");
         p.slots.push_back(slot);
     }
     p.driver = driver_parameters(d.model.response.driver, d.model.response.air, p.drive);
@@ -117,16 +117,16 @@ const char* ValueSlot::unit() const {
     return kind == 'V' ? "L" : kind == 'A' ? "cm²" : "mm";
 }
 
-Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem& p, std::vector<CaseRecord>& records,
+Status prepare_optimise(RunFiles& run, const OptimiseSettings& settings, OptimiseProblem& p, std::vector<CaseRecord>& records,
                         size_t& which) {
-    if (spec.design_file.empty()) LFSIM_TRY(prepare_case(run, spec, p, records, which));
-    else LFSIM_TRY(prepare_design(run, spec, p));
-    for (const VariedValue& v : spec.vary) {
+    if (settings.design_file.empty()) LFSIM_TRY(prepare_case(run, settings, p, records, which));
+    else LFSIM_TRY(prepare_design(run, settings, p));
+    for (const VariedValue& v : settings.vary) {
         p.lo.push_back(v.min);
         p.hi.push_back(v.max);
     }
     std::string text;
-    const OptimiseTarget& tg = spec.target;
+    const OptimiseTarget& tg = settings.target;
     double from = tg.from.value_or(0), to = tg.to.value_or(0);
     if (tg.kind == TargetKind::curve) {
         FrdCurve curve;
@@ -152,9 +152,9 @@ Status prepare_optimise(RunFiles& run, const OptimiseSpec& spec, OptimiseProblem
                                                     " frequency at " + std::to_string(tg.per_octave) +
                                                     " per octave; widen it or raise per_octave");
     p.limit_frequencies = limit_band(p.frequencies.front(), p.frequencies.back());
-    if (spec.xmax) p.xmax = *spec.xmax * 1e-3;
+    if (settings.xmax) p.xmax = *settings.xmax * 1e-3;
     else p.xmax = p.drive.xmax;
-    p.duct_speed = spec.duct_speed;
+    p.duct_speed = settings.duct_speed;
     return {};
 }
 
