@@ -32,6 +32,16 @@ void open_aside(RunFiles& aside, const RunFiles& run) {
     aside.diagnostics.open_in_memory(run.diagnostics.name());
 }
 
+AsideMark& add_aside_mark(RunFiles& aside) {
+    AsideMark& mark = aside.aside_marks.emplace_back();
+    for (const AsideText& t : aside_texts) {
+        TextSink& sink = aside.*t.sink;
+        (void)sink.flush();  // a memory sink holds in memory() what it has drained
+        mark.*t.length = sink.memory().size();
+    }
+    return mark;
+}
+
 size_t aside_bytes(const RunFiles& aside) {
     size_t bytes = 0;
     for (const AsideText& t : aside_texts) bytes += (aside.*t.sink).memory().size();

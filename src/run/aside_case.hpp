@@ -10,6 +10,9 @@ namespace lfsim {
 // in memory the console, standard error, the log and the two case tables.
 void open_aside(RunFiles& aside, const RunFiles& run);
 
+// A new mark at the end of aside's marks, with the length every text of the case has reached.
+AsideMark& add_aside_mark(RunFiles& aside);
+
 // The bytes aside holds, for the bound on what waits for its turn.
 size_t aside_bytes(const RunFiles& aside);
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run/aside_case.hpp"
+
 namespace lfsim {
 
 namespace {
@@ -100,7 +102,7 @@ Status RunFiles::close_output(TextSink& sink) {
     if (!sink.is_open()) return {};
     Status s = sink.close();
     if (aside) {
-        AsideMark& mark = mark_aside();
+        AsideMark& mark = add_aside_mark(*this);
         mark.file = sink.name();
         mark.text = sink.take_memory();
         return s;
@@ -157,7 +159,7 @@ void RunFiles::error(const Failure& failure) { say("lfsim: " + failure.subject +
 
 void RunFiles::say(const std::string& line, OncePerRun once) {
     if (aside) {
-        AsideMark& mark = mark_aside();
+        AsideMark& mark = add_aside_mark(*this);
         mark.message = line;
         mark.once = once;
         return;
@@ -165,17 +167,6 @@ void RunFiles::say(const std::string& line, OncePerRun once) {
     (void)console.flush();
     diagnostics.write(line);
     (void)diagnostics.flush();
-}
-
-AsideMark& RunFiles::mark_aside() {
-    AsideMark& mark = aside_marks.emplace_back();
-    // Memory sinks hold in memory() what they have drained.
-    for (TextSink* sink : {&console, &debuglog, &case_out, &dft_seqoutput}) (void)sink->flush();
-    mark.console = console.memory().size();
-    mark.debuglog = debuglog.memory().size();
-    mark.case_out = case_out.memory().size();
-    mark.dft_seqoutput = dft_seqoutput.memory().size();
-    return mark;
 }
 
 }  // namespace lfsim

@@ -139,8 +139,6 @@ struct RunFiles {
     void say(const std::string& line, OncePerRun once = OncePerRun::no);
 
 private:
-    AsideMark& mark_aside();
-
     OutputSet outputs_;
     std::vector<std::string> memory_order_;
     std::map<std::string, std::string> memory_waiting_;
