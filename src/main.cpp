@@ -36,28 +36,23 @@ void keep_freed_memory() {
     (void)mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// A command that works in a folder: interrupts are watched while it runs, and the folder must
+// exist before anything is read or written in it.
+int in_folder(const lfsim::CommandLine& line, int (*command)(const lfsim::CommandLine&)) {
+    lfsim::InterruptWatch watch;
+    return lfsim::check_folder(line.directory) ? command(line) : 1;
+}
+
 // Runs what the command line asks for; returns the exit status.
 int run_command(const lfsim::CommandLine& line) {
     using lfsim::Command;
     switch (line.command) {
     case Command::help: return lfsim::print_help();
     case Command::version: return lfsim::print_version();
-    case Command::plot: {
-        lfsim::InterruptWatch watch;
-        return lfsim::check_folder(line.directory) ? lfsim::run_plot_command(line) : 1;
-    }
-    case Command::steady: {
-        lfsim::InterruptWatch watch;
-        return lfsim::check_folder(line.directory) ? lfsim::run_steady_command(line) : 1;
-    }
-    case Command::response: {
-        lfsim::InterruptWatch watch;
-        return lfsim::check_folder(line.directory) ? lfsim::run_response_command(line) : 1;
-    }
-    case Command::convert: {
-        lfsim::InterruptWatch watch;
-        return lfsim::check_folder(line.directory) ? lfsim::run_convert_command(line) : 1;
-    }
+    case Command::plot: return in_folder(line, lfsim::run_plot_command);
+    case Command::steady: return in_folder(line, lfsim::run_steady_command);
+    case Command::response: return in_folder(line, lfsim::run_response_command);
+    case Command::convert: return in_folder(line, lfsim::run_convert_command);
     case Command::driver: {
         lfsim::InterruptWatch watch;
         return lfsim::run_driver_command(line);
