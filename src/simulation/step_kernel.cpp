@@ -50,7 +50,7 @@ LFSIM_AVX void update_in_quads(int ND, const MassVector& damping, double delta, 
 }  // namespace
 
 StepKernel::StepKernel(const Model& m, double delta, StepLanes lanes)
-    : product_(m, usable_lanes(lanes)), lanes_(usable_lanes(lanes)), delta_(delta), force_scale_((2 * delta) * delta / m.MP[0]) {
+    : product_(m, lanes), lanes_(product_.lanes()), delta_(delta), force_scale_((2 * delta) * delta / m.MP[0]) {
     for (int i = 0; i < m.ND; ++i) damping_[i] = m.MM[i] / m.MP[i];
 }
 
