@@ -88,7 +88,9 @@ std::string drive_text(const ThieleSmall& t, const std::string& source) {
     return s;
 }
 
-DriverDesign design_of(const ThieleSmall& t, const std::string& source) {
+}  // namespace
+
+DriverDesign driver_design(const ThieleSmall& t, const std::string& source) {
     DriverDesign d;
     d.source = source;
     d.mass = t.Mms * 1e3, d.radius = t.radius * 1e2, d.fs = t.fs, d.qms = t.Qms;
@@ -98,8 +100,6 @@ DriverDesign design_of(const ThieleSmall& t, const std::string& source) {
     d.qes = t.Qes, d.qts = t.Qts, d.vas = t.Vas * 1e3, d.sd = t.Sd * 1e4;
     return d;
 }
-
-}  // namespace
 
 int run_driver_command(const CommandLine& line) {
     HelperArgs args;
@@ -162,7 +162,7 @@ int run_driver_command(const CommandLine& line) {
         Status st = check_replaceable(*folder_files(), folder, {design_name}, args.has("--force"), "driver");
         if (!st.ok()) return report_failure(st.failure());
         std::string out = parameter_table(ts);
-        st = write_files_whole(folder_files(), folder, {{design_name, driver_design_text(design_of(ts, source_text))}});
+        st = write_files_whole(folder_files(), folder, {{design_name, driver_design_text(driver_design(ts, source_text))}});
         if (!st.ok()) {
             print_out(out);
             return report_failure(st.failure());
