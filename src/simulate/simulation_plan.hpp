@@ -6,7 +6,6 @@
 #include <string>
 
 #include "design/design_inputs.hpp"
-#include "model/response_model.hpp"
 #include "simulate/simulate_options.hpp"
 #include "transient/drive_signal.hpp"
 #include "transient/voltage_model.hpp"
