@@ -142,7 +142,7 @@ void bind_design(py::module_& m) {
                              "A design file: its values by name (d['rear.volume'] = 30, as lfsim optimise names "
                              "them), its response and summary (the numbers of lfsim response), its time run "
                              "(lfsim simulate) and its optimisation (lfsim optimise).");
-    design.def_static("load", &DesignHandle::load, py::arg("path"),
+    design.def_static("load", &DesignHandle::load, py::arg("path"), py::call_guard<py::gil_scoped_release>(),
                     "The design file at path (relative to the working folder), named in messages as given.")
         .def_static("from_toml", &DesignHandle::from_toml, py::arg("text"), py::arg("name") = "design.toml",
                     "A design from the TOML text of a design file, named in messages as name.")
@@ -154,7 +154,13 @@ void bind_design(py::module_& m) {
              "Every value that can be set, by name: NAME.volume (a chamber, L), NAME.area and NAME.length (a duct, "
              "cm² and mm), NAME.area and NAME.mass (a radiator, cm² and g).")
         .def("__getitem__", &DesignHandle::get, py::arg("name"))
-        .def("__setitem__", &DesignHandle::set, py::arg("name"), py::arg("value"),
+        .def(
+            "__setitem__",
+            [](DesignHandle& d, const std::string& name, double value) {
+                py::gil_scoped_release unlocked;
+                d.set(name, value);
+            },
+            py::arg("name"), py::arg("value"),
              "Writes the value into the design's text and reads it again, with the reader's checks; on a failure "
              "the design stays as it was.")
         .def("__contains__", [](const DesignHandle& d, const std::string& name) {

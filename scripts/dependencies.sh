@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building lfsim needs and a machine lacks, and nothing else.
 #
-#   scripts/dependencies.sh [program] [tests] [checked] [bench]
+#   scripts/dependencies.sh [program] [tests] [checked] [bench] [python]
 #
 #   program  the compiler, CMake and the libraries lfsim is built with (the default)
 #   tests    GoogleTest, for the test suite
 #   checked  clang 14 with its sanitizer and libFuzzer runtimes, for the checked build
 #   bench    Google Benchmark, for the kernel benchmarks
+#   python   Debian's Python with pybind11, NumPy, pytest and dask.distributed, for the Python module
 #
 # On Debian and its derivatives the missing packages are installed with apt-get (through sudo
 # when not run as root). Elsewhere the script names the packages and exits with status 1, so
@@ -17,6 +18,7 @@ program=(cmake make g++ libeigen3-dev libtomlplusplus-dev libpugixml-dev libnlop
 tests=(libgtest-dev)
 checked=(clang-14 libclang-rt-14-dev)
 bench=(libbenchmark-dev)
+python=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed)
 
 wanted=()
 [ $# -gt 0 ] || set -- program
@@ -26,7 +28,8 @@ for group in "$@"; do
     tests) wanted+=("${program[@]}" "${tests[@]}") ;;
     checked) wanted+=("${program[@]}" "${checked[@]}") ;;
     bench) wanted+=("${program[@]}" "${bench[@]}") ;;
-    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked and bench" >&2; exit 2 ;;
+    python) wanted+=("${program[@]}" "${python[@]}") ;;
+    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked, bench and python" >&2; exit 2 ;;
   esac
 done
 

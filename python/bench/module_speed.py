@@ -106,7 +106,12 @@ def main():
         client = Client(cluster)
         print(f"  cluster started in {time.perf_counter() - began:.2f} s")
         sys.path.insert(0, str(EXAMPLES))
+        import cloudpickle
+        import sweep_dask
         from sweep_dask import chunk_rows, chunks
+
+        # The example's task travels by value, as it does from the example's own __main__.
+        cloudpickle.register_pickle_by_value(sweep_dask)
 
         shared = client.scatter(sweep, broadcast=True)
         parts = chunks(n, 100)
