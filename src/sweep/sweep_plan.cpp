@@ -145,8 +145,8 @@ Status make_sweep_plan(const SweepSettings& settings, const std::string& sweep_n
         const std::vector<double> ends{v.from, v.to};
         for (double x : a.sampled() ? ends : a.values)
             if (field && !number_fits(*field, x))
-                return Status::fail(sweep_name, at + "[[vary]] value '" + v.value + "' takes " + shortest_text(x) + ", and in " +
-                                    design_name + " " + must_be(*field, title, shortest_text(x)) +
+                return Status::fail(sweep_name, at + "[[vary]] value '" + v.value + "' takes a value that " + design_name +
+                                    " would refuse: " + must_be(*field, title, shortest_text(x)) +
                                     "; keep its values within that");
         if (!a.sampled()) {
             const long long n = static_cast<long long>(a.values.size());
