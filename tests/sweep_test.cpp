@@ -178,6 +178,45 @@ TEST(SweepTable, SameBytesAtAnyThreadCount) {
     EXPECT_LT(failed[0], 150);
 }
 
+// The values set in the design read once give the rows of the text with the values written
+// in and read again, byte for byte: on designs that respond and on ports too short for their
+// end correction, on a duct and a radiator.
+TEST(SweepRows, ValuesSetInTheDesignGiveTheRowsOfItsTextReadAgain) {
+    const struct {
+        const char* design;
+        const char* sweep;
+    } cases[] = {
+        {"vented.toml", "design = \"vented.toml\"\n[sample]\npoints = 60\n"
+                        "[[vary]]\nvalue = \"box.volume\"\nfrom = 5.0\nto = 90.0\nspacing = \"log\"\n"
+                        "[[vary]]\nvalue = \"port.area\"\nfrom = 5.0\nto = 2000.0\nspacing = \"log\"\n"
+                        "[[vary]]\nvalue = \"port.length\"\nvalues = [30.0, 220.0]\n"},
+        {"passive_radiator.toml", "design = \"passive_radiator.toml\"\n[sample]\npoints = 20\n"
+                                  "[[vary]]\nvalue = \"pr.mass\"\nfrom = 10.0\nto = 200.0\n"
+                                  "[[vary]]\nvalue = \"pr.area\"\nfrom = 50.0\nto = 500.0\n"},
+    };
+    for (const auto& c : cases) {
+        SweepSettings settings;
+        SweepPlan p;
+        const std::string sweep = c.sweep;
+        ASSERT_TRUE(read_sweep(sweep, "s.toml", settings).ok());
+        const Status st = make_sweep_plan(settings, "s.toml", sweep, c.design, example(c.design), p);
+        ASSERT_TRUE(st.ok()) << failure_text(st);
+        long long failed = 0;
+        for (long long k = 0; k < p.count; ++k) {
+            std::string set, read_again;
+            const SweepRow fast = evaluate_sweep_point(p, k);
+            append_sweep_row(set, fast);
+            append_sweep_row(read_again, evaluate_sweep_point_from_text(p, k));
+            EXPECT_EQ(set, read_again) << c.design << " " << k;
+            failed += !fast.summary;
+        }
+        if (std::string(c.design) == "vented.toml") {
+            EXPECT_GT(failed, 0);
+            EXPECT_LT(failed, p.count);
+        }
+    }
+}
+
 // A design that cannot be built is a row with the design file's reason and no figures; the
 // command says how many and ends well, its table complete.
 TEST(SweepCommand, DesignThatCannotBeBuiltIsARowWithItsReason) {
