@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "design/design_file.hpp"
+#include "io/file_system.hpp"
 #include "io/status.hpp"
 #include "sweep/sweep_file.hpp"
 
@@ -57,6 +58,11 @@ struct SweepPlan {
 // within what the design file accepts for that key; the design must be read and respond.
 Status make_sweep_plan(const SweepSettings& settings, const std::string& sweep_name, const std::string& sweep_text,
                        const std::string& design_name, const std::string& design_text, SweepPlan& plan);
+
+// The sweep file at sweep_path (as messages name it) and the design file it names, relative to
+// its folder, read from files and made into a plan: what lfsim sweep does before its first
+// design. folder receives the sweep file's folder, where its tables are written.
+Status load_sweep_plan(FileSystem& files, const std::string& sweep_path, SweepPlan& plan, std::string& folder);
 
 // The radical inverse of k in base b: its digits mirrored about the point, in [0, 1).
 double radical_inverse(std::uint64_t k, unsigned base);
