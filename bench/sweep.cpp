@@ -43,7 +43,8 @@ const SweepPlan& vented_plan() {
     return plan;
 }
 
-// The whole sweep into a memory sink; the argument is the thread count (0: every core).
+// The whole sweep into a memory sink; the argument is the thread count (0: as lfsim sweep takes
+// them, one worker per core beside its own thread).
 void BM_SweepDesigns(benchmark::State& state) {
     const SweepPlan& plan = vented_plan();
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
@@ -58,7 +59,7 @@ void BM_SweepDesigns(benchmark::State& state) {
     state.counters["threads"] = threads;
     state.SetItemsProcessed(state.iterations() * plan.count);
 }
-BENCHMARK(BM_SweepDesigns)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SweepDesigns)->Arg(1)->Arg(15)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The design file with one point's values in place, read and checked.
 void BM_SweepDesignRead(benchmark::State& state) {
