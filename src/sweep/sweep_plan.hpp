@@ -6,8 +6,9 @@
 // the d-th prime base, k from 1 so that no point sits on the corner), turned by a
 // Cranley-Patterson shift: a seeded offset for each coordinate, added modulo 1, so that
 // different seeds give different, equally even samples; seed 0 leaves the plain sequence.
-// Halton needs no table of direction numbers, takes any number of points (not only powers of
-// two) and, for the few values a box has, is as even as any.
+// Halton needs no table of direction numbers and takes any number of points (not only powers
+// of two); its weakness, coordinates that move together in high dimensions, lies far beyond
+// the few values a box has.
 #pragma once
 
 #include <cstdint>
