@@ -401,6 +401,18 @@ TEST(SweepCommand, UsageErrorsSayWhatWorks) {
     const RunResult missing = folder.run("", {"sweep", "nowhere.toml"});
     EXPECT_EQ(missing.exit_status, 1);
     EXPECT_NE(missing.err.find("lfsim: nowhere.toml: "), std::string::npos) << missing.err;
+    // The design is found beside the sweep file, wherever the command runs.
+    std::filesystem::create_directory(folder.path() / "sub");
+    folder.write("sub/s.toml", "design = \"none.toml\"\n[[vary]]\nvalue = \"box.volume\"\nvalues = [20.0]\n");
+    const RunResult no_design = folder.run("", {"sweep", "sub/s.toml"});
+    EXPECT_EQ(no_design.exit_status, 1);
+    EXPECT_EQ(no_design.err, "lfsim: sub/none.toml: cannot open: No such file or directory (named by design on line 1 of "
+                             "sub/s.toml, relative to its folder)\n");
+    EXPECT_EQ(folder.run("", {"-C", "sub", "sweep", "s.toml"}).err, no_design.err);
+    const RunResult no_shares = folder.run("", {"sweep", "--merge", "sub"});
+    EXPECT_EQ(no_shares.exit_status, 1);
+    EXPECT_NE(no_shares.err.find("lfsim: sub: holds no share of a sweep"), std::string::npos) << no_shares.err;
+    EXPECT_TRUE(folder.files().empty());  // nothing written
 }
 
 }  // namespace
