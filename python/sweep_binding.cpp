@@ -33,26 +33,16 @@ public:
     }
 
     // The sweep file at path and the design it names, read as lfsim sweep reads them from the
-    // working folder: the design relative to the sweep file's folder, both named so in messages.
+    // working folder (the design relative to the sweep file's folder), with its messages.
     static SweepHandle load(const std::string& path) {
         const std::shared_ptr<FileSystem> files = folder_files();
-        SweepTexts t;
-        t.sweep_name = path;
-        check(files->read(path, path, t.sweep_text, max_input_bytes));
-        SweepSettings settings;
-        check(read_sweep(t.sweep_text, path, settings));
-        const std::string folder = folder_of(path);
-        t.design_name = settings.design.empty() || settings.design[0] == '/' || folder == "."
-                            ? settings.design
-                            : folder + "/" + settings.design;
-        Status st = files->read(t.design_name, t.design_name, t.design_text, max_input_bytes);
-        if (!st.ok()) {
-            Failure f = st.failure();
-            f.what += " (named by design on line " + std::to_string(settings.design_line) + " of " + path +
-                      ", relative to its folder)";
-            throw LibraryError(f);
-        }
-        return SweepHandle(std::move(t));
+        SweepHandle s;
+        std::string folder;
+        check(load_sweep_plan(*files, path, s.plan_, folder));
+        // The texts the plan was made of, for a copy on another machine.
+        s.texts_ = {path, "", s.plan_.design_name, s.plan_.design_text};
+        check(files->read(path, path, s.texts_.sweep_text, std::uint64_t{1} << 24));
+        return s;
     }
 
     const SweepPlan& plan() const { return plan_; }
@@ -77,7 +67,7 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t max_input_bytes = std::uint64_t{1} << 40;
+    SweepHandle() = default;
     SweepTexts texts_;
     SweepPlan plan_;
 };

@@ -403,6 +403,12 @@ const HelpDocument& help_document() {
                   "the length of a 12 cm² duct that tunes 20 litres to 40 Hz."},
                  {"lfsim optimise && cp cases_optimised.txt cases.txt && lfsim response",
                   "the design of optimise.toml searched and kept, and its response written for lfsim plot."},
+                 {"lfsim sweep sweep_vented.toml",
+                  "the summary of every box of the sweep file, one row each, in sweep_vented.csv."},
+                 {"lfsim sweep sweep_vented.toml --task-index 1 --task-count 4",
+                  "the second of four interleaved shares of that sweep (one per machine, say), in "
+                  "sweep_vented.part-1-of-4.csv; once all four are written, lfsim sweep --merge . joins them "
+                  "into the same sweep_vented.csv."},
                  {"lfsim simulate vented.toml --signal burst --frequency 40 --voltage 20",
                   "a 6.5-cycle tone burst of 40 Hz at 20 V rms into the vented box: excursion, port air speed "
                   "and pressure in simulate_vented.csv, the pressure in vented_pressure.wav, and when xmax, "

@@ -97,12 +97,6 @@ bool parse_sweep_args(const std::vector<std::string>& args, SweepArgs& out, std:
     return true;
 }
 
-// A folder joined to a name as the command line gave them: "." adds nothing.
-std::string in_folder(const std::string& folder, const std::string& name) {
-    if (name.empty() || name[0] == '/' || folder == ".") return name;
-    return folder + "/" + name;
-}
-
 // Writes text to path through a temporary beside it, moved into place only once whole.
 Status write_whole(const std::shared_ptr<FileSystem>& files, const std::string& path, const std::string& text) {
     OutputSet outputs(files);
@@ -125,7 +119,7 @@ int merge(const SweepArgs& args, const CommandLine& line, const std::shared_ptr<
                 const std::string name = entry.path().filename().string();
                 if (name.rfind("sweep_", 0) == 0 && name.find(".part-") != std::string::npos &&
                     name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0)
-                    found.push_back(in_folder(path, name));
+                    found.push_back(path_in(path, name));
             }
             if (ec) return report_failure({path, "cannot be listed: " + ec.message()});
             if (found.empty())
@@ -151,7 +145,7 @@ int merge(const SweepArgs& args, const CommandLine& line, const std::shared_ptr<
     }
     std::string table, merged;
     if (Status st = merge_sweep_shares(shares, table, merged); !st.ok()) return report_failure(st.failure());
-    const std::string out = in_folder(folder, table);
+    const std::string out = path_in(folder, table);
     if (Status st = write_whole(files, out, merged); !st.ok()) return report_failure(st.failure());
     return print_out(std::to_string(shares.size()) + " shares of " + std::to_string(shares.front().points) +
                      " designs merged into " + out + "\n")
@@ -160,28 +154,14 @@ int merge(const SweepArgs& args, const CommandLine& line, const std::shared_ptr<
 }
 
 int sweep(const SweepArgs& args, const CommandLine& line, const std::shared_ptr<FileSystem>& files) {
-    const std::string sweep_path = join_folder(line.directory, args.sweep_file);
-    std::string sweep_text, design_text;
-    SweepSettings settings;
-    Status st = files->read(sweep_path, sweep_path, sweep_text, max_input_bytes);
-    if (st.ok()) st = read_sweep(sweep_text, sweep_path, settings);
-    if (!st.ok()) return report_failure(st.failure());
-    const std::string folder = folder_of(sweep_path);
-    const std::string design_path = in_folder(folder, settings.design);
-    st = files->read(design_path, design_path, design_text, max_input_bytes);
-    if (!st.ok()) {
-        Failure f = st.failure();
-        f.what += " (named by design on line " + std::to_string(settings.design_line) + " of " + sweep_path +
-                  ", relative to its folder)";
-        return report_failure(f);
-    }
+    std::string folder;
     SweepPlan plan;
-    if (st = make_sweep_plan(settings, sweep_path, sweep_text, design_path, design_text, plan); !st.ok())
+    if (Status st = load_sweep_plan(*files, join_folder(line.directory, args.sweep_file), plan, folder); !st.ok())
         return report_failure(st.failure());
 
     const long long index = args.task_index.value_or(0), count = args.task_count.value_or(1);
     const bool share = args.task_count.has_value();
-    const std::string out = in_folder(folder, share ? sweep_share_name(plan.name, index, count) : sweep_table_name(plan.name));
+    const std::string out = path_in(folder, share ? sweep_share_name(plan.name, index, count) : sweep_table_name(plan.name));
     std::unique_ptr<ProgressLine> display = line.quiet || args.quiet ? nullptr : terminal_progress();
     InterruptWatch watch([&display] {
         if (display) display->silence();
@@ -190,7 +170,8 @@ int sweep(const SweepArgs& args, const CommandLine& line, const std::shared_ptr<
     // says so at once.
     OutputSet outputs(files);
     TextSink sink;
-    if (st = outputs.open(sink, out, out); !st.ok()) return report_failure(st.failure());
+    Status st = outputs.open(sink, out, out);
+    if (!st.ok()) return report_failure(st.failure());
     if (share) sink.write(sweep_share_line(plan, index, count));
     sink.write(sweep_header(plan));
     SweepTally tally;

@@ -6,6 +6,7 @@
 #include "io/number_format.hpp"
 #include "optimise/design_values.hpp"
 #include "response/frequency_response.hpp"
+#include "run/helper_files.hpp"
 
 namespace lfsim {
 
@@ -73,6 +74,24 @@ unsigned prime(size_t d) {
 }
 
 }  // namespace
+
+Status load_sweep_plan(FileSystem& files, const std::string& sweep_path, SweepPlan& plan, std::string& folder) {
+    // A sweep of many designs is still a short file: the inputs are read whole up to 16 MiB.
+    constexpr std::uint64_t most_bytes = std::uint64_t{1} << 24;
+    std::string sweep_text, design_text;
+    SweepSettings settings;
+    LFSIM_TRY(files.read(sweep_path, sweep_path, sweep_text, most_bytes));
+    LFSIM_TRY(read_sweep(sweep_text, sweep_path, settings));
+    folder = folder_of(sweep_path);
+    const std::string design_path = path_in(folder, settings.design);
+    if (Status st = files.read(design_path, design_path, design_text, most_bytes); !st.ok()) {
+        Failure f = st.failure();
+        f.what += " (named by design on line " + std::to_string(settings.design_line) + " of " + sweep_path +
+                  ", relative to its folder)";
+        return f;
+    }
+    return make_sweep_plan(settings, sweep_path, sweep_text, design_path, design_text, plan);
+}
 
 double radical_inverse(std::uint64_t k, unsigned base) {
     double value = 0, scale = 1.0 / base;
@@ -145,8 +164,8 @@ Status make_sweep_plan(const SweepSettings& settings, const std::string& sweep_n
         const std::vector<double> ends{v.from, v.to};
         for (double x : a.sampled() ? ends : a.values)
             if (field && !number_fits(*field, x))
-                return Status::fail(sweep_name, at + "[[vary]] value '" + v.value + "' takes " + shortest_text(x) + ", and in " +
-                                    design_name + " " + must_be(*field, title, shortest_text(x)) +
+                return Status::fail(sweep_name, at + "[[vary]] value '" + v.value + "' takes a value that " + design_name +
+                                    " would refuse: " + must_be(*field, title, shortest_text(x)) +
                                     "; keep its values within that");
         if (!a.sampled()) {
             const long long n = static_cast<long long>(a.values.size());

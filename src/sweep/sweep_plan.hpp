@@ -6,8 +6,9 @@
 // the d-th prime base, k from 1 so that no point sits on the corner), turned by a
 // Cranley-Patterson shift: a seeded offset for each coordinate, added modulo 1, so that
 // different seeds give different, equally even samples; seed 0 leaves the plain sequence.
-// Halton needs no table of direction numbers, takes any number of points (not only powers of
-// two) and, for the few values a box has, is as even as any.
+// Halton needs no table of direction numbers and takes any number of points (not only powers
+// of two); its weakness, coordinates that move together in high dimensions, lies far beyond
+// the few values a box has.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "design/design_file.hpp"
+#include "io/file_system.hpp"
 #include "io/status.hpp"
 #include "sweep/sweep_file.hpp"
 
@@ -57,6 +59,11 @@ struct SweepPlan {
 // within what the design file accepts for that key; the design must be read and respond.
 Status make_sweep_plan(const SweepSettings& settings, const std::string& sweep_name, const std::string& sweep_text,
                        const std::string& design_name, const std::string& design_text, SweepPlan& plan);
+
+// The sweep file at sweep_path (as messages name it) and the design file it names, relative to
+// its folder, read from files and made into a plan: what lfsim sweep does before its first
+// design. folder receives the sweep file's folder, where its tables are written.
+Status load_sweep_plan(FileSystem& files, const std::string& sweep_path, SweepPlan& plan, std::string& folder);
 
 // The radical inverse of k in base b: its digits mirrored about the point, in [0, 1).
 double radical_inverse(std::uint64_t k, unsigned base);

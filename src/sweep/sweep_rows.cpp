@@ -22,12 +22,29 @@ std::string one_line(std::string text) {
     return text;
 }
 
-}  // namespace
+// The design's response and summary, or why it has none.
+void summarise(const SweepPlan& plan, const Design& design, SweepRow& row) {
+    row.drive = design.drive;
+    const PhysicalModel model = network_model(design).physical;
+    const DriverParameters driver = driver_parameters(model.driver, model.air, design.drive);
+    const std::vector<ResponsePoint> points = finite_response(model, driver, design.drive, plan.frequencies);
+    if (points.empty()) {
+        row.error = "the model's values are out of scale (an air spring or a mass that is infinite or zero), so it "
+                    "has no response";
+        return;
+    }
+    CaseSummary summary = summarize(points, model, driver, design.drive);
+    if (const std::string out = response_out_of_scale(points); !out.empty()) {
+        row.error = out;
+        return;
+    }
+    row.summary = std::move(summary);
+}
 
-SweepRow evaluate_sweep_point(const SweepPlan& plan, long long k) {
+SweepRow row_from_text(const SweepPlan& plan, long long k, std::vector<double> values) {
     SweepRow row;
     row.point = k;
-    row.values = plan.point(k);
+    row.values = std::move(values);
     row.drive = plan.design.drive;
     std::vector<DesignEdit> edits;
     for (size_t i = 0; i < plan.axes.size(); ++i) edits.push_back({plan.axes[i].element, plan.axes[i].key, row.values[i]});
@@ -39,21 +56,28 @@ SweepRow evaluate_sweep_point(const SweepPlan& plan, long long k) {
         row.error = one_line(st.failure().what);
         return row;
     }
-    row.drive = design.drive;
-    const PhysicalModel model = network_model(design).physical;
-    const DriverParameters driver = driver_parameters(model.driver, model.air, design.drive);
-    const std::vector<ResponsePoint> points = finite_response(model, driver, design.drive, plan.frequencies);
-    if (points.empty()) {
-        row.error = "the model's values are out of scale (an air spring or a mass that is infinite or zero), so it "
-                    "has no response";
-        return row;
-    }
-    CaseSummary summary = summarize(points, model, driver, design.drive);
-    if (const std::string out = response_out_of_scale(points); !out.empty()) {
-        row.error = out;
-        return row;
-    }
-    row.summary = std::move(summary);
+    summarise(plan, design, row);
+    return row;
+}
+
+}  // namespace
+
+SweepRow evaluate_sweep_point_from_text(const SweepPlan& plan, long long k) { return row_from_text(plan, k, plan.point(k)); }
+
+SweepRow evaluate_sweep_point(const SweepPlan& plan, long long k) {
+    std::vector<double> values = plan.point(k);
+    Design design = plan.design;
+    std::string unused;
+    for (size_t i = 0; i < plan.axes.size(); ++i)
+        *design_value(design, plan.axes[i].element, plan.axes[i].key, unused) = values[i];
+    // The reader's check of an acoustic length against its end correction, which the area
+    // and the length both move.
+    for (const DesignDuct& d : design.ducts)
+        if (!(d.length > end_correction_mm(d))) return row_from_text(plan, k, std::move(values));
+    SweepRow row;
+    row.point = k;
+    row.values = std::move(values);
+    summarise(plan, design, row);
     return row;
 }
 

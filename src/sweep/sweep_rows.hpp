@@ -25,6 +25,13 @@ struct SweepRow {
 // The design file's text with the values written in place, read as lfsim response reads it,
 // solved at the plan's frequencies and summarised; a design that cannot be read, has no
 // response or one out of any loudspeaker's scale has its reason in error instead.
+SweepRow evaluate_sweep_point_from_text(const SweepPlan& plan, long long k);
+
+// The same row without writing and reading the text again: the plan's design with the values
+// set in it is the design that text reads as, whenever the one check of the reader that
+// depends on them holds (every duct longer than its end correction; the plan has checked each
+// value against its key's range). Where it does not, the row comes from the text, with the
+// reader's message.
 SweepRow evaluate_sweep_point(const SweepPlan& plan, long long k);
 
 // "point,rear.volume_l,...,voltage_v,...,max_voltage_limit,error\n": each value's column its

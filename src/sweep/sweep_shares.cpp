@@ -133,9 +133,11 @@ Status merge_sweep_shares(const std::vector<SweepShare>& shares, std::string& ta
     if (absent > 0)
         return Status::fail(first.table, std::string(absent == 1 ? "share " : "shares ") + missing + " of " +
                                              std::to_string(first.count) + (absent == 1 ? " is" : " are") +
-                                             " missing; run " + (absent == 1 ? "it" : "each") +
-                                             " with lfsim sweep SWEEP.toml --task-index I --task-count " +
-                                             std::to_string(first.count) + " and merge again");
+                                             " missing; run " + (absent == 1 ? "it" : "each") + " with " +
+                                             (absent == 1 ? rerun(first, std::stoll(missing))
+                                                          : "lfsim sweep SWEEP.toml --task-index I --task-count " +
+                                                                std::to_string(first.count)) +
+                                             " and merge again");
     std::string out = first.header;
     for (long long k = 0; k < first.points; ++k)
         out += by_index[k % first.count]->rows[static_cast<size_t>(k / first.count)];
