@@ -88,11 +88,11 @@ def test_a_value_name_is_refused_as_optimise_refuses_it(folder, name):
     assert name not in d
 
 
-@pytest.mark.parametrize("name", ["box.volum", "volume", ".volume"])
-def test_a_name_of_no_value_says_which_names_there_are(folder, name):
+@pytest.mark.parametrize("name", ["box.volum", "volume", ".volume", "bx.volume", "port.volume"])
+def test_a_value_name_is_refused_as_sweep_refuses_it(folder, name):
+    (folder / "sweep_x.toml").write_text(f'design = "vented.toml"\n[[vary]]\nvalue = "{name}"\nvalues = [1.0]\n')
     e = raised(lambda: lfsim.Design.load("vented.toml")[name])
-    assert e.what == (f"value '{name}' names no value of a design file: NAME.volume (a chamber, L), NAME.area or "
-                      "NAME.length (a duct, cm² and mm), NAME.area or NAME.mass (a radiator, cm² and g)")
+    assert message("sweep", "sweep_x.toml") == "lfsim: sweep_x.toml: line 2: [[vary]] " + e.what
 
 
 def test_a_failed_set_leaves_the_design_as_it_was(folder):
