@@ -10,7 +10,6 @@
 
 #include "e2e_support.hpp"
 #include "memory_run.hpp"
-#include "parallel/worker_pool.hpp"
 #include "sweep/sweep_file.hpp"
 #include "sweep/sweep_plan.hpp"
 #include "sweep/sweep_rows.hpp"
@@ -166,8 +165,7 @@ TEST(SweepTable, SameBytesAtAnyThreadCount) {
     for (int t = 0; t < 3; ++t) {
         TextSink sink;
         sink.open_in_memory("rows");
-        WorkerPool pool(t == 2 ? 6 : 1);
-        failed[t] = write_sweep_rows(p, 0, 1, t == 0 ? nullptr : &pool, sink, nullptr).failed;
+        failed[t] = write_sweep_rows(p, 0, 1, t == 0 ? 1 : t == 1 ? 2 : 7, sink, nullptr).failed;
         texts[t] = text_of(sink);
     }
     EXPECT_EQ(texts[0], texts[1]);
@@ -278,7 +276,7 @@ std::vector<std::string> share_texts(const std::string& sweep, long long n) {
         sink.open_in_memory("share");
         sink.write(sweep_share_line(p, i, n));
         sink.write(sweep_header(p));
-        write_sweep_rows(p, i, n, nullptr, sink, nullptr);
+        write_sweep_rows(p, i, n, 1, sink, nullptr);
         texts.push_back(text_of(sink));
     }
     return texts;
