@@ -13,7 +13,6 @@
 #include "cli/command_line.hpp"
 #include "design/network_model.hpp"
 #include "optimise/design_values.hpp"
-#include "parallel/worker_pool.hpp"
 #include "response/response_summary.hpp"
 #include "sweep/sweep_plan.hpp"
 #include "sweep/sweep_table.hpp"
@@ -49,11 +48,10 @@ void BM_SweepDesigns(benchmark::State& state) {
     const SweepPlan& plan = vented_plan();
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
                                            : thread_count(nullptr, usable_cores());
-    WorkerPool pool(threads - 1);
     for (auto _ : state) {
         TextSink sink;
         sink.open_in_memory("sweep");
-        const SweepTally t = write_sweep_rows(plan, 0, 1, threads > 1 ? &pool : nullptr, sink, nullptr);
+        const SweepTally t = write_sweep_rows(plan, 0, 1, threads, sink, nullptr);
         benchmark::DoNotOptimize(t.rows);
     }
     state.counters["threads"] = threads;

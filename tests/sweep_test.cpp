@@ -10,7 +10,6 @@
 
 #include "e2e_support.hpp"
 #include "memory_run.hpp"
-#include "parallel/worker_pool.hpp"
 #include "sweep/sweep_file.hpp"
 #include "sweep/sweep_plan.hpp"
 #include "sweep/sweep_rows.hpp"
@@ -166,8 +165,7 @@ TEST(SweepTable, SameBytesAtAnyThreadCount) {
     for (int t = 0; t < 3; ++t) {
         TextSink sink;
         sink.open_in_memory("rows");
-        WorkerPool pool(t == 2 ? 6 : 1);
-        failed[t] = write_sweep_rows(p, 0, 1, t == 0 ? nullptr : &pool, sink, nullptr).failed;
+        failed[t] = write_sweep_rows(p, 0, 1, t == 0 ? 1 : t == 1 ? 2 : 7, sink, nullptr).failed;
         texts[t] = text_of(sink);
     }
     EXPECT_EQ(texts[0], texts[1]);
@@ -243,27 +241,35 @@ TEST(SweepCommand, MergedSharesAreTheSingleRunsBytes) {
     ScratchFolder folder;
     folder.write("vented.toml", example("vented.toml"));
     folder.write("sweep_vented.toml", example("sweep_vented.toml"));
-    ASSERT_EQ(folder.run("", {"sweep", "sweep_vented.toml"}).exit_status, 0);
-    const std::string single = folder.read("sweep_vented.csv");
-    for (int n : {1, 4, 40}) {
-        std::filesystem::create_directory(folder.path() / std::to_string(n));
+    folder.write("sweep_three.toml", "design = \"vented.toml\"\n[[vary]]\nvalue = \"box.volume\"\nvalues = [20.0, 30.0, 40.0]\n");
+    struct Case {
+        const char* sweep;
+        const char* name;
+        int n;
+    } cases[] = {{"sweep_vented.toml", "vented", 1}, {"sweep_vented.toml", "vented", 4}, {"sweep_three.toml", "three", 5}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(folder.run("", {"sweep", c.sweep}).exit_status, 0);
+        const std::string table = sweep_table_name(c.name);
+        const std::string single = folder.read(table);
+        const std::string shares = std::string(c.name) + std::to_string(c.n);
+        std::filesystem::create_directory(folder.path() / shares);
         std::vector<std::string> files;
-        for (int i = 0; i < n; ++i) {
-            const RunResult r = folder.run("", {"sweep", "sweep_vented.toml", "--task-index", std::to_string(i),
-                                                "--task-count", std::to_string(n)}, "LFSIM_THREADS=" + std::to_string(1 + i % 3));
+        for (int i = 0; i < c.n; ++i) {
+            const RunResult r = folder.run("", {"sweep", c.sweep, "--task-index", std::to_string(i), "--task-count",
+                                                std::to_string(c.n)}, "LFSIM_THREADS=" + std::to_string(1 + i % 3));
             ASSERT_EQ(r.exit_status, 0) << r.err;
-            const std::string share = sweep_share_name("vented", i, n);
-            std::filesystem::rename(folder.path() / share, folder.path() / std::to_string(n) / share);
-            files.push_back(std::to_string(n) + "/" + share);
+            const std::string share = sweep_share_name(c.name, i, c.n);
+            std::filesystem::rename(folder.path() / share, folder.path() / shares / share);
+            files.push_back(shares + "/" + share);
         }
         std::reverse(files.begin(), files.end());
         std::vector<std::string> by_files{"sweep", "--merge"};
         by_files.insert(by_files.end(), files.begin(), files.end());
-        for (const std::vector<std::string>& args : {by_files, std::vector<std::string>{"sweep", "--merge", std::to_string(n)}}) {
-            std::filesystem::remove(folder.path() / std::to_string(n) / "sweep_vented.csv");
+        for (const std::vector<std::string>& args : {by_files, std::vector<std::string>{"sweep", "--merge", shares}}) {
+            std::filesystem::remove(folder.path() / shares / table);
             const RunResult m = folder.run("", args);
             ASSERT_EQ(m.exit_status, 0) << m.err;
-            EXPECT_EQ(folder.read(std::to_string(n) + "/sweep_vented.csv"), single) << n;
+            EXPECT_EQ(folder.read(shares + "/" + table), single) << shares;
         }
     }
 }
@@ -278,7 +284,7 @@ std::vector<std::string> share_texts(const std::string& sweep, long long n) {
         sink.open_in_memory("share");
         sink.write(sweep_share_line(p, i, n));
         sink.write(sweep_header(p));
-        write_sweep_rows(p, i, n, nullptr, sink, nullptr);
+        write_sweep_rows(p, i, n, 1, sink, nullptr);
         texts.push_back(text_of(sink));
     }
     return texts;

@@ -12,7 +12,6 @@
 #include "cli/progress_line.hpp"
 #include "io/folder_files.hpp"
 #include "io/output_set.hpp"
-#include "parallel/worker_pool.hpp"
 #include "run/helper_files.hpp"
 #include "sweep/sweep_rows.hpp"
 #include "sweep/sweep_shares.hpp"
@@ -175,11 +174,8 @@ int sweep(const SweepArgs& args, const CommandLine& line, const std::shared_ptr<
     if (share) sink.write(sweep_share_line(plan, index, count));
     sink.write(sweep_header(plan));
     SweepTally tally;
-    {
-        const int threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());
-        WorkerPool pool(threads - 1);
-        tally = write_sweep_rows(plan, index, count, &pool, sink, display.get());
-    }
+    tally = write_sweep_rows(plan, index, count, thread_count(std::getenv("LFSIM_THREADS"), usable_cores()), sink,
+                             display.get());
     st = sink.close();
     if (st.ok()) st = outputs.commit(false);
     if (!st.ok()) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "parallel/text_blocks.hpp"
+#include "parallel/worker_pool.hpp"
 #include "sweep/sweep_rows.hpp"
 #include "sweep/sweep_shares.hpp"
 
@@ -16,14 +17,17 @@ constexpr long long block_points = 32;
 
 }  // namespace
 
-SweepTally write_sweep_rows(const SweepPlan& plan, long long index, long long count, WorkerPool* pool, TextSink& sink,
+SweepTally write_sweep_rows(const SweepPlan& plan, long long index, long long count, int threads, TextSink& sink,
                             Progress* progress) {
     SweepTally tally;
     tally.rows = share_size(plan.count, index, count);
     std::mutex failures;
     ProgressReport report(progress, "sweep", tally.rows);
     {
-        TextBlocks blocks(pool ? 4 * std::max(1, pool->workers()) : 1);
+        TextBlocks blocks(4 * std::max(1, threads - 1));
+        // Declared after the blocks, so that it stops first: no task outlives them.
+        WorkerPool workers(std::max(1, threads) - 1);
+        WorkerPool* pool = &workers;
         for (long long first = 0; first < tally.rows; first += block_points) {
             const long long last = std::min(tally.rows, first + block_points);
             blocks.submit(pool, {&sink}, [&plan, &tally, &failures, index, count, first, last](std::vector<TextBuffer>& texts) {

@@ -6,7 +6,6 @@
 
 #include "io/progress.hpp"
 #include "io/text_sink.hpp"
-#include "parallel/worker_pool.hpp"
 #include "sweep/sweep_plan.hpp"
 
 namespace lfsim {
@@ -19,9 +18,11 @@ struct SweepTally {
     std::string first_error;
 };
 
-// Appends to sink the rows of the points index, index + count, ... of the plan (no header);
-// pool may be null (one thread). progress, when given, counts the rows.
-SweepTally write_sweep_rows(const SweepPlan& plan, long long index, long long count, WorkerPool* pool, TextSink& sink,
+// Appends to sink the rows of the points index, index + count, ... of the plan (no header), on
+// threads threads: the caller's and threads - 1 workers of a pool of its own, which stops
+// before the blocks it formats go (a pool task may still look for a block after the last one
+// is written). progress, when given, counts the rows.
+SweepTally write_sweep_rows(const SweepPlan& plan, long long index, long long count, int threads, TextSink& sink,
                             Progress* progress);
 
 }  // namespace lfsim
