@@ -43,8 +43,6 @@ def cases(folder):
          ("response", on_file(folder, "typo.toml", edited(folder, "qms", "qmss")))),
         ("value out of range", lambda: lfsim.Design.load("vented.toml").__setitem__("box.volume", -1),
          ("response", on_file(folder, "vented.toml", edited(folder, "volume = 35.0", "volume = -1.0")))),
-        ("length out of range", lambda: lfsim.Design.load("sealed.toml").__setitem__("box.volume", 1e7),
-         None),
         ("no voice coil", lambda: lfsim.Design.load("no_coil.toml").response(),
          ("response", on_file(folder, "no_coil.toml",
                               (folder / "sealed.toml").read_text().replace(SEALED_VOICE_COIL, "")))),
@@ -60,8 +58,6 @@ def cases(folder):
 def test_messages_are_the_command_lines(folder):
     assert SEALED_VOICE_COIL in (folder / "sealed.toml").read_text()
     for what, call, command in cases(folder):
-        if command is None:
-            continue
         assert "lfsim: " + str(raised(call)) == message(*command), what
 
 
