@@ -286,5 +286,139 @@ INSTANTIATE_TEST_SUITE_P(
                       HarmonicCase{"kms_both_H3", true, 0.02, -0.002, 3, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------------------------
+// A duct's flow loss against its describing function: for v = V*sin(wt) the fundamental of
+// v*|v| is 8/(3*pi)*V^2*sin(wt), so the plug sees the resistance (4/(3*pi))*k*rho*S*V. At the
+// duct's resonance, where its speed is highest and the loss matters most, the time step's speed
+// amplitude equals the frequency solve's with that resistance on the plug, V found so that the
+// two agree (by bisection: more V, more resistance, less speed).
+
+class PortCompression : public ::testing::TestWithParam<double> {};
+
+TEST_P(PortCompression, FollowsTheDescribingFunction) {
+    const double volts = GetParam(), k = 1.5;
+    const std::string text = edited_design("vented.toml", "damping = 1.0", "damping = 1.0\nloss_k = 1.5");
+    const Prepared p = prepared(text);
+    const int port = p.model.ducts[0].mass;
+    const double S = p.design.ducts[0].area * 1e-4, rho = p.model.air.rho;
+    const double fb = std::sqrt(p.model.K[port][port] / p.model.M[port]) / (2 * pi);
+    // The frequency solve with the equivalent resistance of a speed amplitude V.
+    Drive drive = p.design.drive;
+    drive.voltage = volts;
+    auto solved = [&](double V) {
+        PhysicalModel m = p.model;
+        m.C[port] += 4 / (3 * pi) * k * rho * S * V;
+        return response_at(m, p.driver, drive, fb).duct_velocity[0];
+    };
+    double low = 0, high = solved(0);
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (low + high) / 2;
+        (solved(mid) > mid ? low : high) = mid;
+    }
+    const double expected = (low + high) / 2, linear = solved(0);
+    // The time step, settled for 1.5 s, over whole periods of at least 0.2 s.
+    const double rate = 48000, w = 2 * pi * fb;
+    const double settle = 1.5, window = std::ceil(0.2 * fb) / fb;
+    VoltageState s = rest_state(p.vm);
+    double re = 0, im = 0;
+    long long count = 0;
+    for (long long n = 0; n < static_cast<long long>((settle + window) * rate); ++n) {
+        const double t = static_cast<double>(n) / rate;
+        step(p.vm, s, volts * std::sqrt(2.0) * std::sin(w * t));
+        if (t < settle) continue;
+        re += s.v[port] * std::cos(w * t);
+        im += s.v[port] * std::sin(w * t);
+        ++count;
+    }
+    const double V = 2 * std::hypot(re, im) / static_cast<double>(count);
+    std::printf("%g V at fb %.4g Hz: duct speed %.4g m/s (linear %.4g m/s), describing function %.4g m/s "
+                "(%+.2f %%)\n",
+                volts, fb, V, linear, expected, 100 * (V / expected - 1));
+    EXPECT_LT(expected, 0.9 * linear);  // the loss compresses the port
+    EXPECT_NEAR(V / expected, 1, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voltages, PortCompression, ::testing::Values(5.0, 20.0));
+
+// ---------------------------------------------------------------------------------------------
+// Small signals: the example driver with every term approaches the linear model, and the
+// difference falls with the square of the voltage (each term's first effect is of second
+// order: a series' slope times the excursion, the duct's v*|v|; the coil's heating, of the
+// power, changes the response only at the third).
+
+TEST(LargeSignalStep, SmallSignalsDifferFromTheLinearByTheSquareOfTheVoltage) {
+    const std::string text = readme_example();
+    const Prepared linear = prepared(text, true), large = prepared(text);
+    std::unique_ptr<DriveSignal> signal = burst(50, 1, 0.2);
+    std::vector<double> differences;
+    for (const double volts : {0.05, 0.1, 0.2}) {
+        VoltageState a = rest_state(linear.vm), b = rest_state(large.vm);
+        double sum = 0, size = 0;
+        for (long long n = 0; n < static_cast<long long>(0.2 / linear.vm.delta); ++n) {
+            const double e = volts * signal->at(static_cast<double>(n) * linear.vm.delta);
+            step(linear.vm, a, e);
+            step(large.vm, b, e);
+            sum += (b.pressure_behind - a.pressure_behind) * (b.pressure_behind - a.pressure_behind);
+            size += a.pressure_behind * a.pressure_behind;
+        }
+        differences.push_back(std::sqrt(sum));
+        std::printf("%g V: the difference's rms %.4g of the linear pressure's\n", volts, std::sqrt(sum / size));
+    }
+    const double first = differences[1] / differences[0], second = differences[2] / differences[1];
+    std::printf("doubling the voltage multiplies the difference by %.4f and %.4f (square law 4)\n", first, second);
+    EXPECT_NEAR(first / 4, 1, 0.03);
+    EXPECT_NEAR(second / 4, 1, 0.03);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The functions of the excursion: the divided difference across the fits' ends equals the
+// difference quotient of the values, and the suspension's potential is the integral of its
+// force beyond the linear spring (Simpson's rule on the series, split at the ends), whose slope
+// it has everywhere, held stiffness beyond the range included.
+
+// The integral of (Kms(s) - Kms0)*s from 0 to x by Simpson's rule, each side of an end apart.
+double integrated_potential(const ExcursionSeries& kms, double x) {
+    auto force = [&kms](double s) { return (kms.value(s) - kms.c[0]) * s; };
+    auto simpson = [&force](double a, double b) {
+        const int n = 2000;
+        const double h = (b - a) / n;
+        double sum = force(a) + force(b);
+        for (int i = 1; i < n; ++i) sum += (i % 2 ? 4 : 2) * force(a + i * h);
+        return sum * h / 3;
+    };
+    double total = 0, at = 0;
+    for (const double end : {kms.from, kms.to})
+        if ((x < end && end < 0) || (x > end && end > 0)) {
+            total += simpson(at, end);
+            at = end;
+        }
+    return total + simpson(at, x);
+}
+
+TEST(ExcursionFunctions, DividedDifferencesAcrossTheEndsAndThePotential) {
+    ExcursionSeries bl;
+    bl.c = {7.2, -0.12, -0.055, 0.002, 0.0004};
+    bl.from = -8, bl.to = 6;
+    ExcursionSeries kms = bl;
+    kms.c = {2.1, -0.02, 0.012, -0.0005};
+    const ExcursionFunction dBl = change_of(bl), dU = potential_of(kms);
+    const struct {
+        double a, b;
+    } pairs[] = {{1.0, 2.5}, {-3.0, -2.999}, {4.0, 4.0}, {-9.0, -7.0}, {5.5, 6.5}, {-8.5, 7.0}, {7.0, 9.0}, {-9.0, -9.0}, {6.0, 6.0}};
+    for (const auto& q : pairs) {
+        auto change = [&bl](double x) { return bl.value(x) - bl.c[0]; };
+        const double expected_bl = q.a == q.b ? bl.slope(q.a) : (change(q.a) - change(q.b)) / (q.a - q.b);
+        EXPECT_NEAR(dBl.divided(q.a, q.b), expected_bl, 1e-9 * (1 + std::fabs(expected_bl))) << q.a << " " << q.b;
+        const double expected_u = q.a == q.b ? (kms.value(q.a) - kms.c[0]) * q.a
+                                             : (integrated_potential(kms, q.a) - integrated_potential(kms, q.b)) / (q.a - q.b);
+        EXPECT_NEAR(dU.divided(q.a, q.b), expected_u, 1e-9 * (1 + std::fabs(expected_u))) << q.a << " " << q.b;
+    }
+    for (const double x : {-12.0, -8.0, -3.3, 0.0, 2.2, 6.0, 10.0}) {
+        EXPECT_NEAR(dU.value(x), integrated_potential(kms, x), 1e-10) << x;
+        EXPECT_NEAR(dU.slope(x), (kms.value(x) - kms.c[0]) * x, 1e-12) << x;
+        EXPECT_NEAR(dBl.value(x), bl.value(x) - bl.c[0], 1e-12) << x;
+    }
+}
+
 }  // namespace
 }  // namespace lfsim
