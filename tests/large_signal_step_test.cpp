@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <complex>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -31,16 +29,6 @@ std::string with(std::string text, const std::string& from, const std::string& t
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-// The README's example driver in its vented box, with every large-signal term.
-std::string readme_example() {
-    std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
-    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t section = readme.find("\n### Large signal\n");
-    EXPECT_NE(section, std::string::npos);
-    const size_t begin = readme.find("```toml\n", section) + 8;
-    return readme.substr(begin, readme.find("```\n", begin) - begin);
 }
 
 struct Prepared {
@@ -186,11 +174,11 @@ std::string two_drivers_with_terms(const std::string& wiring) {
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, LargeSignalEnergy,
-    ::testing::Values(EnergyCase{"example_within_the_fits", readme_example(), 10},
+    ::testing::Values(EnergyCase{"example_within_the_fits", large_signal_example(), 10},
                       // Beyond the fits' ranges the series are held: the force stays continuous.
-                      EnergyCase{"example_beyond_the_fits", readme_example(), 45},
+                      EnergyCase{"example_beyond_the_fits", large_signal_example(), 45},
                       // The chamber's losses couple the duct to the cone: one Newton iteration for all.
-                      EnergyCase{"example_lossy_box", with(readme_example(), "volume = 25.0", "volume = 25.0\nql = 7\nqa = 5"),
+                      EnergyCase{"example_lossy_box", with(large_signal_example(), "volume = 25.0", "volume = 25.0\nql = 7\nqa = 5"),
                                  20},
                       EnergyCase{"two_drivers_series", two_drivers_with_terms("series"), 30},
                       EnergyCase{"two_drivers_parallel", two_drivers_with_terms("parallel"), 30}),
@@ -347,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Voltages, PortCompression, ::testing::Values(5.0, 20.0)
 // power, changes the response only at the third).
 
 TEST(LargeSignalStep, SmallSignalsDifferFromTheLinearByTheSquareOfTheVoltage) {
-    const std::string text = readme_example();
+    const std::string text = large_signal_example();
     const Prepared linear = prepared(text, true), large = prepared(text);
     std::unique_ptr<DriveSignal> signal = burst(50, 1, 0.2);
     std::vector<double> differences;

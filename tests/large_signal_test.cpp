@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
 #include <string>
 
 #include "design/design_file.hpp"
+#include "design_texts.hpp"
 #include "e2e_support.hpp"
 
 namespace lfsim {
@@ -143,14 +142,6 @@ TEST(LargeSignal, OnlyTermsThatChangeAnythingReachTheStep) {
     EXPECT_NEAR(terms.ducts[0].area, 40e-4, 1e-15);
 }
 
-std::string readme_example() {
-    std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
-    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t section = readme.find("\n### Large signal\n");
-    EXPECT_NE(section, std::string::npos);
-    const size_t begin = readme.find("```toml\n", section) + 8;
-    return readme.substr(begin, readme.find("```\n", begin) - begin);
-}
 
 // The rows of a table: its columns by name, each a vector of its values.
 std::map<std::string, std::vector<double>> columns_of(const std::string& csv) {
@@ -170,7 +161,7 @@ std::map<std::string, std::vector<double>> columns_of(const std::string& csv) {
 // The README's example driver: it reads, its series stay positive over their fits, and simulate
 // steps it with the coil's temperature among its columns.
 TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
-    const std::string text = readme_example();
+    const std::string text = large_signal_example();
     Design d;
     Status s = read_design(text, "woofer.toml", d);
     ASSERT_TRUE(s.ok()) << s.failure().what;
@@ -194,7 +185,7 @@ TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
 // its temperature, i^2*re*(1 + alpha*(T - t0)), as the table's current and temperature give it
 // over the last second.
 TEST(LargeSignal, SimulatedCoilSettlesAtTheStagesSteadyRise) {
-    const std::string text = with(with(readme_example(), "ctv = 5.0", "ctv = 0.05"), "ctm = 400.0", "ctm = 0.2");
+    const std::string text = with(with(large_signal_example(), "ctv = 5.0", "ctv = 0.05"), "ctm = 400.0", "ctm = 0.2");
     test::ScratchFolder folder;
     folder.write("woofer.toml", text);
     const test::RunResult r = folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "100",
@@ -220,7 +211,7 @@ TEST(LargeSignal, SimulatedCoilSettlesAtTheStagesSteadyRise) {
 // twice; a run within the ranges says nothing.
 TEST(LargeSignal, LeavingAFitsRangeWarnsOncePerSeries) {
     test::ScratchFolder folder;
-    folder.write("woofer.toml", readme_example());
+    folder.write("woofer.toml", large_signal_example());
     const test::RunResult within =
         folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "60", "--length", "0.2"});
     EXPECT_EQ(within.exit_status, 0);
