@@ -408,5 +408,29 @@ TEST(ExcursionFunctions, DividedDifferencesAcrossTheEndsAndThePotential) {
     }
 }
 
+// The straight-line solve of a single coil's cone and loop and the general Newton iteration
+// take the same steps, to rounding, through a burst that leaves every fit's range.
+TEST(LargeSignalStep, OneCoilSolveIsTheGeneralIteration) {
+    const Prepared p = prepared(large_signal_example());
+    ASSERT_TRUE(p.vm.large.one_coil);
+    VoltageModel general = p.vm;
+    general.large.one_coil = false;
+    std::unique_ptr<DriveSignal> signal = burst(30, 40, 0.2);
+    VoltageState a = rest_state(p.vm), b = rest_state(general);
+    double worst_x = 0, worst_i = 0, peak_x = 0, peak_i = 0;
+    for (long long n = 0; n < static_cast<long long>(0.2 / p.vm.delta); ++n) {
+        const double e = signal->at(static_cast<double>(n) * p.vm.delta);
+        step(p.vm, a, e);
+        step(general, b, e);
+        worst_x = std::max(worst_x, std::fabs(a.x[0] - b.x[0]));
+        worst_i = std::max(worst_i, std::fabs(a.i_half[0] - b.i_half[0]));
+        peak_x = std::max(peak_x, std::fabs(a.x[0]));
+        peak_i = std::max(peak_i, std::fabs(a.i_half[0]));
+    }
+    EXPECT_GT(peak_x, 0.009);  // beyond the fits of +-8 and +-9 mm
+    EXPECT_LT(worst_x, 1e-12 * peak_x);
+    EXPECT_LT(worst_i, 1e-12 * peak_i);
+}
+
 }  // namespace
 }  // namespace lfsim

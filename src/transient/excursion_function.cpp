@@ -14,25 +14,12 @@ double horner_slope(const double* c, int degree, double x) {
     return sum;
 }
 
-double horner_curvature(const double* c, int degree, double x) {
-    if (degree < 2) return 0;
-    double sum = degree * (degree - 1) * c[degree];
-    for (int k = degree - 1; k >= 2; --k) sum = sum * x + k * (k - 1) * c[k];
-    return sum;
-}
-
 }  // namespace
 
 double ExcursionFunction::slope(double x) const {
     int n = 0;
     const double* c = terms_of(piece_of(x), n);
     return horner_slope(c, n, x);
-}
-
-double ExcursionFunction::curvature(double x) const {
-    int n = 0;
-    const double* c = terms_of(piece_of(x), n);
-    return horner_curvature(c, n, x);
 }
 
 // From the lower end to the higher across the ends between them: the pieces' divided

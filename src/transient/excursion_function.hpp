@@ -64,6 +64,15 @@ inline double ExcursionFunction::value(double x) const {
     return excursion_detail::horner(c, n, x);
 }
 
+inline double ExcursionFunction::curvature(double x) const {
+    int n = 0;
+    const double* c = terms_of(piece_of(x), n);
+    if (n < 2) return 0;
+    double sum = n * (n - 1) * c[n];
+    for (int k = n - 1; k >= 2; --k) sum = sum * x + k * (k - 1) * c[k];
+    return sum;
+}
+
 inline double ExcursionFunction::divided(double a, double b) const {
     const int pa = piece_of(a), pb = piece_of(b);
     if (pa != pb) return across(a, b, pa, pb);

@@ -52,6 +52,8 @@ struct LargeSignalModel {
     std::vector<double> response;
     std::vector<double> G;  // unknowns x unknowns: the unknowns' own rows of response
     std::vector<int> loop_unknown;  // per loop, its i+'s place among the unknowns or -1
+    // One coil whose cone and loop are the only Newton unknowns: solved in straight lines.
+    bool one_coil = false;
 };
 
 // What the large-signal step carries from step to step.

@@ -62,7 +62,7 @@ void evaluate(const VoltageModel& m, VoltageState& s, const double* y, double* w
     const LargeSignalModel& L = m.large;
     LargeSignalState& g = s.large;
     const int n = static_cast<int>(L.row.size());
-    const double d = m.delta, half_rate = m.half_rate;
+    const double half_rate = m.half_rate, rate = 2 * half_rate;
     for (int j = 0; j < n; ++j) w[j] = 0;
     for (int j = 0; j < n * n; ++j) dw[j] = 0;
     for (size_t k = 0; k < L.coils.size(); ++k) {
@@ -87,9 +87,9 @@ void evaluate(const VoltageModel& m, VoltageState& s, const double* y, double* w
                 f += 0.5 * i_plus * i_minus * slope;
                 dw[xu * n + iu] += 0.5 * i_minus * slope;
                 const double Lh_next = (g.dLe_now[k] + L_next) / 2, Lh = (g.dLe_behind[k] + g.dLe_now[k]) / 2;
-                w[iu] -= (Lh_next * i_plus - Lh * i_minus) / d;
-                dw[iu * n + iu] -= Lh_next / d;
-                dw[iu * n + xu] -= i_plus * slope / (2 * d);
+                w[iu] -= (Lh_next * i_plus - Lh * i_minus) * rate;
+                dw[iu * n + iu] -= Lh_next * rate;
+                dw[iu * n + xu] -= i_plus * slope * half_rate;
             }
             if (c.bl) {
                 const double dB = g.dBl[k];
@@ -192,6 +192,75 @@ void solve_unknowns(const VoltageModel& m, VoltageState& s) {
     }
 }
 
+// The same for the most common design, one coil whose cone and loop are the only unknowns, in
+// straight lines: the 2x2 Newton step by Cramer's rule.
+void solve_one_coil(const VoltageModel& m, VoltageState& s) {
+    const LargeSignalModel& L = m.large;
+    LargeSignalState& g = s.large;
+    const LargeSignalCoil& c = L.coils[0];
+    const int xu = c.x_unknown, iu = c.i_unknown;
+    const double* next = s.z_next.data();
+    const double* G = L.G.data();
+    const double gxx = G[xu * 2 + xu], gxi = G[xu * 2 + iu], gix = G[iu * 2 + xu], gii = G[iu * 2 + iu];
+    double* w = g.w.data();
+    double* w_behind = g.w_behind.data();
+    double f = 2 * w[xu] - w_behind[xu], u = 2 * w[iu] - w_behind[iu];
+    w_behind[xu] = w[xu];
+    w_behind[iu] = w[iu];
+    const double y0x = next[c.mass], y0i = next[m.ND + c.loop];
+    double yx = y0x + gxx * f + gxi * u, yi = y0i + gix * f + gii * u;
+    const double half_rate = m.half_rate, rate = 2 * half_rate;
+    const double x_behind = s.xp[static_cast<size_t>(c.mass)], x_now = s.x[static_cast<size_t>(c.mass)];
+    const double i_minus = s.i_half[static_cast<size_t>(c.loop)];
+    const double dB = g.dBl[0], dRe = g.dRe[0];
+    for (int iteration = 1;; ++iteration) {
+        g.iterations += 1;
+        const double i_plus = yi, ib = (i_plus + i_minus) / 2;
+        const double a = yx * 1000, b = x_behind * 1000;
+        double fx = 0, fi = 0, ux = 0, ui = 0, slope = 0;
+        f = 0, u = 0;
+        if (c.kms) {
+            f -= c.dU.divided(a, b);
+            fx -= g.half_stiffness[0];
+        }
+        if (c.le) {
+            slope = c.dLe.divided(a, b);
+            const double L_next = c.dLe.value(a) * 1e-3;
+            g.dLe_next[0] = L_next;
+            g.dLe_slope[0] = slope;
+            f += 0.5 * i_plus * i_minus * slope;
+            fi += 0.5 * i_minus * slope;
+            const double Lh_next = (g.dLe_now[0] + L_next) / 2, Lh = (g.dLe_behind[0] + g.dLe_now[0]) / 2;
+            u -= (Lh_next * i_plus - Lh * i_minus) * rate;
+            ui -= Lh_next * rate;
+            ux -= i_plus * slope * half_rate;
+        }
+        if (c.bl) {
+            f += dB * ib;
+            fi += dB / 2;
+            u -= dB * ((yx - x_behind) * half_rate);
+            ux -= dB * half_rate;
+        }
+        if (c.thermal) {
+            u -= dRe * ib;
+            ui -= dRe / 2;
+        }
+        const double rx = y0x + gxx * f + gxi * u - yx, ri = y0i + gix * f + gii * u - yi;
+        const double Jxx = 1 - (gxx * fx + gxi * ux), Jxi = -(gxx * fi + gxi * ui);
+        const double Jix = -(gix * fx + gii * ux), Jii = 1 - (gix * fi + gii * ui);
+        const double per_det = 1 / (Jxx * Jii - Jxi * Jix);
+        const double dx = (rx * Jii - Jxi * ri) * per_det, di = (Jxx * ri - Jix * rx) * per_det;
+        yx += dx;
+        yi += di;
+        if (std::fabs(dx) <= linear_enough * (std::fabs(yx) + std::fabs(x_now)) || iteration == newton_limit) {
+            w[xu] = f + fx * dx + fi * di;
+            w[iu] = u + ux * dx + ui * di;
+            if (c.le) g.dLe_next[0] += slope * dx;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void add_large_signal(VoltageModel& vm, const PhysicalModel& model, const LargeSignalTerms& terms) {
@@ -291,6 +360,7 @@ void add_large_signal(VoltageModel& vm, const PhysicalModel& model, const LargeS
         }
     }
     L.row = row;
+    L.one_coil = n == 2 && L.coils.size() == 1 && L.coils[0].x_unknown >= 0 && L.coils[0].i_unknown >= 0;
     vm.large = L;
 }
 
@@ -336,7 +406,8 @@ void large_signal_step(const VoltageModel& m, VoltageState& s, double e) {
         if (c.kms) g.half_stiffness[k] = 500 * c.dU.curvature(x * 1000);
         if (c.thermal) g.dRe[k] = g.coil_resistance[k] - c.Re;
     }
-    solve_unknowns(m, s);
+    if (L.one_coil) solve_one_coil(m, s);
+    else solve_unknowns(m, s);
     // The ducts that stand alone, in closed form.
     const int n = static_cast<int>(L.row.size());
     double* next = s.z_next.data();
