@@ -207,6 +207,28 @@ TEST(LargeSignal, SimulatedCoilSettlesAtTheStagesSteadyRise) {
     EXPECT_NEAR((mean_T - 20) / (expected - 20), 1, 2e-3);
 }
 
+// Tables whose terms are all 0, and a loss_k of 0, leave simulate's files as the design without them
+// writes them, byte for byte.
+TEST(LargeSignal, ZeroTermsSimulateAsTheLinearDesign) {
+    const std::string vented = example_text("vented.toml");
+    const std::string zeros = with(with(vented, "front = \"outside\"\n",
+                                        "front = \"outside\"\n\n[driver.large_signal]\nbl1 = 0.0\nbl_from = -8.0\n"
+                                        "bl_to = 8.0\nkms2 = 0.0\nkms_from = -9.0\nkms_to = 9.0\nle1 = 0.0\n"
+                                        "le_from = -5.0\nle_to = 5.0\n"),
+                                   "damping = 1.0", "damping = 1.0\nloss_k = 0.0");
+    test::ScratchFolder linear, zero;
+    linear.write("vented.toml", vented);
+    zero.write("vented.toml", zeros);
+    const std::vector<std::string> args{"simulate", "vented.toml", "--signal", "burst", "--voltage", "30", "--listen"};
+    const test::RunResult a = linear.run("", args), b = zero.run("", args);
+    EXPECT_EQ(a.exit_status, 0);
+    EXPECT_EQ(b.exit_status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(b.err, "");
+    for (const char* file : {"simulate_vented.csv", "simulate_summary.csv", "vented_pressure.wav", "vented_listen.wav"})
+        EXPECT_TRUE(linear.read(file) == zero.read(file)) << file;
+}
+
 // An excursion beyond a fit's range is said once per series, also when --listen runs the design
 // twice; a run within the ranges says nothing.
 TEST(LargeSignal, LeavingAFitsRangeWarnsOncePerSeries) {
