@@ -10,6 +10,8 @@
 #include "simulate/simulation_plan.hpp"
 #include "simulate/time_statistics.hpp"
 #include "simulate/time_tables.hpp"
+#include "run/run_context.hpp"
+#include "transient/large_signal_step.hpp"
 #include "transient/time_run.hpp"
 
 namespace py = pybind11;
@@ -94,6 +96,7 @@ py::dict simulate(const DesignHandle& d, const py::kwargs& options) {
     std::vector<TimeColumn> columns;
     std::unique_ptr<ColumnCollector> rows;
     std::unique_ptr<TimeStatistics> statistics;
+    std::vector<std::string> warnings;
     {
         py::gil_scoped_release unlocked;
         check(plan_simulation(c, o, o.signal.wav, plan));
@@ -109,6 +112,17 @@ py::dict simulate(const DesignHandle& d, const py::kwargs& options) {
         VoltageState state;
         run_in_time(plan.vm, *signal, plan.samples, all, state, nullptr);
         statistics->finish();
+        // The command's warnings of a fit's range left, taken from its messages.
+        RunContext context;
+        context.diagnostics.open_in_memory("warnings");
+        warn_ranges_left(context, c.path, plan.vm, state);
+        (void)context.diagnostics.flush();
+        std::string said = context.diagnostics.memory();
+        for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string prefix = "lfsim: warning: ";
+            std::string line = said.substr(at, end - at);
+            warnings.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
+        }
         for (const QuantityStatistics& q : statistics->quantities())
             if (!std::isfinite(q.peak) || !std::isfinite(q.sum_sq))
                 throw LibraryError({c.path, "the simulated " + q.name +
@@ -116,6 +130,7 @@ py::dict simulate(const DesignHandle& d, const py::kwargs& options) {
                                                 "or a mass that is infinite or zero); check the volumes, areas and "
                                                 "masses"});
     }
+    for (const std::string& w : warnings) warn(w);
     py::dict r;
     r["time_s"] = to_array(rows->time_);
     for (size_t k = 0; k < columns.size(); ++k) r[py::str(columns[k].name)] = to_array(rows->values_[k]);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "design/design_file.hpp"
+#include "design_texts.hpp"
 #include "e2e_support.hpp"
 
 namespace lfsim {
@@ -88,7 +90,11 @@ TEST(LargeSignal, SeriesStartFromTheSmallSignalValuesAndHoldBeyondTheirRange) {
     EXPECT_EQ(d.drivers[0].thermal->alpha, 0.00393);
     EXPECT_EQ(d.drivers[0].thermal->t0, 20);
     EXPECT_EQ(d.ducts[0].loss_k, 0);
-    EXPECT_TRUE(nonlinear_term(d, "simulate"));
+    const LargeSignalTerms terms = large_signal_terms(d);
+    ASSERT_EQ(terms.drivers.size(), 1u);
+    EXPECT_TRUE(terms.drivers[0].series.bl && terms.drivers[0].series.kms && terms.drivers[0].series.le);
+    EXPECT_TRUE(terms.drivers[0].thermal);
+    EXPECT_TRUE(terms.ducts.empty());
 }
 
 // Bl from qes and the driver's mechanics when the file gives no bl.
@@ -114,24 +120,48 @@ TEST(LargeSignal, EachOfSeveralDriversHasItsOwnTables) {
     EXPECT_FALSE(d.drivers[1].thermal);
 }
 
-TEST(LargeSignal, LinearDesignsHaveNoNonlinearTerm) {
+// Only the terms that change anything reach the time step: a series given with zero terms is
+// the linear driver, a duct's loss_k counts above 0.
+TEST(LargeSignal, OnlyTermsThatChangeAnythingReachTheStep) {
     Design d;
     ASSERT_TRUE(read_design(driver + network, "big.toml", d).ok());
-    EXPECT_FALSE(nonlinear_term(d, "simulate"));
-    ASSERT_TRUE(read_design(driver + network + "loss_k = 1.5\n", "big.toml", d).ok());
-    EXPECT_EQ(d.ducts[0].loss_k, 1.5);
-    EXPECT_TRUE(nonlinear_term(d, "simulate"));
+    EXPECT_FALSE(large_signal_terms(d).any());
+    const std::string zeros = "[driver.large_signal]\nbl1 = 0.0\nbl_from = -8.0\nbl_to = 8.0\nkms2 = 0.0\n"
+                              "kms_from = -8.0\nkms_to = 8.0\n";
+    ASSERT_TRUE(read_design(driver + zeros + network + "loss_k = 0\n", "big.toml", d).ok());
+    EXPECT_TRUE(d.drivers[0].large_signal.bl);
+    EXPECT_FALSE(large_signal_terms(d).any());
+    ASSERT_TRUE(read_design(driver + with(zeros, "kms2 = 0.0", "kms2 = 0.01") + network + "loss_k = 1.5\n", "big.toml", d).ok());
+    const LargeSignalTerms terms = large_signal_terms(d);
+    ASSERT_EQ(terms.drivers.size(), 1u);
+    EXPECT_FALSE(terms.drivers[0].series.bl);
+    EXPECT_TRUE(terms.drivers[0].series.kms);
+    ASSERT_EQ(terms.ducts.size(), 1u);
+    EXPECT_EQ(terms.ducts[0].mass, 1);
+    EXPECT_EQ(terms.ducts[0].k, 1.5);
+    EXPECT_NEAR(terms.ducts[0].area, 40e-4, 1e-15);
+}
+
+
+// The rows of a table: its columns by name, each a vector of its values.
+std::map<std::string, std::vector<double>> columns_of(const std::string& csv) {
+    std::istringstream in(csv);
+    std::string line, cell;
+    std::getline(in, line);
+    std::vector<std::string> names;
+    for (std::istringstream head(line); std::getline(head, cell, ',');) names.push_back(cell);
+    std::map<std::string, std::vector<double>> out;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        for (size_t k = 0; std::getline(row, cell, ','); ++k) out[names[k]].push_back(std::stod(cell));
+    }
+    return out;
 }
 
 // The README's example driver: it reads, its series stay positive over their fits, and simulate
-// refuses it by name rather than running it linear.
-TEST(LargeSignal, ReadmeExampleReadsAndSimulateRefusesItByName) {
-    std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
-    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t section = readme.find("\n### Large signal\n");
-    ASSERT_NE(section, std::string::npos);
-    const size_t begin = readme.find("```toml\n", section) + 8;
-    const std::string text = readme.substr(begin, readme.find("```\n", begin) - begin);
+// steps it with the coil's temperature among its columns.
+TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
+    const std::string text = large_signal_example();
     Design d;
     Status s = read_design(text, "woofer.toml", d);
     ASSERT_TRUE(s.ok()) << s.failure().what;
@@ -142,9 +172,89 @@ TEST(LargeSignal, ReadmeExampleReadsAndSimulateRefusesItByName) {
     test::ScratchFolder folder;
     folder.write("woofer.toml", text);
     const test::RunResult r = folder.run("", {"simulate", "woofer.toml"});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "lfsim: woofer.toml: line 14: [driver.large_signal] of driver woofer: simulate does not take "
-                     "large-signal terms yet; remove it (or set it to 0) to run the design's linear model\n");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string table = folder.read("simulate_woofer.csv");
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "time_s,voltage_v,current_a,excursion_mm,port_velocity_m_s,pressure_pa,coil_temperature_c");
+    EXPECT_NE(folder.read("simulate_summary.csv").find("\nwoofer,coil_temperature_c,"), std::string::npos);
+}
+
+// A run long against the coil's and the magnet's time constants (here 0.09 s and 0.41 s) ends
+// with the coil P*(Rtv + Rtm) above the ambient, P the mean power into the coil's resistance at
+// its temperature, i^2*re*(1 + alpha*(T - t0)), as the table's current and temperature give it
+// over the last second.
+TEST(LargeSignal, SimulatedCoilSettlesAtTheStagesSteadyRise) {
+    const std::string text = with(with(large_signal_example(), "ctv = 5.0", "ctv = 0.05"), "ctm = 400.0", "ctm = 0.2");
+    test::ScratchFolder folder;
+    folder.write("woofer.toml", text);
+    const test::RunResult r = folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "100",
+                                              "--voltage", "10", "--length", "5", "--rate", "8000"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const auto table = columns_of(folder.read("simulate_woofer.csv"));
+    const std::vector<double>& i = table.at("current_a");
+    const std::vector<double>& T = table.at("coil_temperature_c");
+    ASSERT_EQ(T.size(), 40000u);
+    double power = 0, mean_T = 0;
+    for (size_t k = T.size() - 8000; k < T.size(); ++k) {
+        power += i[k] * i[k] * 5.6 * (1 + 0.00393 * (T[k] - 20)) / 8000;
+        mean_T += T[k] / 8000;
+    }
+    const double expected = 20 + power * (2.5 + 1.5);
+    std::printf("mean power %.4g W over the last second: coil at %.5g degC, the steady rise gives %.5g degC\n",
+                power, mean_T, expected);
+    EXPECT_GT(mean_T, 40);
+    EXPECT_NEAR((mean_T - 20) / (expected - 20), 1, 2e-3);
+}
+
+// Tables whose terms are all 0, and a loss_k of 0, leave simulate's files as the design without them
+// writes them, byte for byte.
+TEST(LargeSignal, ZeroTermsSimulateAsTheLinearDesign) {
+    const std::string vented = example_text("vented.toml");
+    const std::string zeros = with(with(vented, "front = \"outside\"\n",
+                                        "front = \"outside\"\n\n[driver.large_signal]\nbl1 = 0.0\nbl_from = -8.0\n"
+                                        "bl_to = 8.0\nkms2 = 0.0\nkms_from = -9.0\nkms_to = 9.0\nle1 = 0.0\n"
+                                        "le_from = -5.0\nle_to = 5.0\n"),
+                                   "damping = 1.0", "damping = 1.0\nloss_k = 0.0");
+    test::ScratchFolder linear, zero;
+    linear.write("vented.toml", vented);
+    zero.write("vented.toml", zeros);
+    const std::vector<std::string> args{"simulate", "vented.toml", "--signal", "burst", "--voltage", "30", "--listen"};
+    const test::RunResult a = linear.run("", args), b = zero.run("", args);
+    EXPECT_EQ(a.exit_status, 0);
+    EXPECT_EQ(b.exit_status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(b.err, "");
+    for (const char* file : {"simulate_vented.csv", "simulate_summary.csv", "vented_pressure.wav", "vented_listen.wav"})
+        EXPECT_TRUE(linear.read(file) == zero.read(file)) << file;
+}
+
+// An excursion beyond a fit's range is said once per series, also when --listen runs the design
+// twice; a run within the ranges says nothing.
+TEST(LargeSignal, LeavingAFitsRangeWarnsOncePerSeries) {
+    test::ScratchFolder folder;
+    folder.write("woofer.toml", large_signal_example());
+    const test::RunResult within =
+        folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "60", "--length", "0.2"});
+    EXPECT_EQ(within.exit_status, 0);
+    EXPECT_EQ(within.err, "");
+    const test::RunResult beyond = folder.run("", {"simulate", "woofer.toml", "--signal", "burst", "--frequency", "30",
+                                                   "--voltage", "40", "--listen"});
+    EXPECT_EQ(beyond.exit_status, 0) << beyond.err;
+    std::vector<std::string> lines;
+    std::istringstream err(beyond.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << beyond.err;
+    const char* fits[] = {"Bl(x) from -8 to 8 mm (bl_from, bl_to)", "Kms(x) from -9 to 9 mm (kms_from, kms_to)",
+                          "Le(x) from -8 to 8 mm (le_from, le_to)"};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(lines[k].rfind("lfsim: warning: woofer.toml: driver woofer: the excursion reached ", 0), 0u) << lines[k];
+        EXPECT_NE(lines[k].find(std::string(" mm, beyond the fit of ") + fits[k] +
+                                ", where the value is held at the range's end; lower the voltage, or widen the fit "
+                                "to cover the excursion"),
+                  std::string::npos)
+            << lines[k];
+    }
 }
 
 struct BadLargeSignal {

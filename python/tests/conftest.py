@@ -56,12 +56,39 @@ length = 200
 """
 
 
+# The vented example with the large-signal terms and the coil's heating (the fit of Bl(x) short
+# enough that a loud burst leaves it).
+LARGE_SIGNAL = """[driver.large_signal]
+bl1 = -0.12
+bl2 = -0.055
+bl_from = -3.0
+bl_to = 3.0
+kms1 = -0.02
+kms2 = 0.012
+kms_from = -9.0
+kms_to = 9.0
+le1 = -0.045
+le2 = -0.003
+le_from = -6.0
+le_to = 6.0
+
+[driver.thermal]
+rtv = 2.5
+ctv = 5.0
+rtm = 1.5
+ctm = 400.0
+
+"""
+
+
 @pytest.fixture
 def folder(tmp_path):
     """A scratch folder holding the example designs and the pair, as the working folder."""
     for name in DESIGNS:
         shutil.copy(EXAMPLES / name, tmp_path / name)
     (tmp_path / "pair.toml").write_text(PAIR)
+    vented = (EXAMPLES / "vented.toml").read_text()
+    (tmp_path / "large.toml").write_text(vented.replace("[drive]", LARGE_SIGNAL + "[drive]", 1))
     old = os.getcwd()
     os.chdir(tmp_path)
     yield tmp_path

@@ -1,6 +1,7 @@
 """What the module writes and reads: the design saved and loaded again, a driver from its data
 sheet as lfsim driver writes it, and a time run as lfsim simulate writes it."""
 import struct
+import warnings
 
 import numpy
 import pytest
@@ -59,6 +60,8 @@ RUNS = [
                                                                           "--voltage", "20"]),
     ("pair.toml", {"signal": "sweep", "from_hz": 20, "to_hz": 120, "length": 0.25, "every": 3},
      ["--signal", "sweep", "--from", "20", "--to", "120", "--length", "0.25", "--every", "3"]),
+    ("large.toml", {"signal": "burst", "frequency": 30, "voltage": 25, "length": 0.3},
+     ["--signal", "burst", "--frequency", "30", "--voltage", "25", "--length", "0.3"]),
     ("bandpass6.toml", {"signal": "noise", "seed": 7, "length": 0.2, "rate": 8000},
      ["--signal", "noise", "--seed", "7", "--length", "0.2", "--rate", "8000"]),
 ]
@@ -71,7 +74,11 @@ def test_simulate_is_the_commands_table_and_sound_file(folder, name, options, co
     stem = name[: -len(".toml")]
     lines = (folder / f"simulate_{stem}.csv").read_text().splitlines()
     head = lines[0].split(",")
-    r = lfsim.Design.load(name).simulate(**options)
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        r = lfsim.Design.load(name).simulate(**options)
+    # The command's warnings (a fit's range left by the excursion) are the module's.
+    assert ["lfsim: warning: " + str(w.message) for w in said] == [l for l in err.splitlines() if "warning" in l]
     assert len(lines) - 1 == len(r["time_s"])
     for i, line in enumerate(lines[1:]):
         ours = ["%.9g" % (r["time_s"][i] + 0.0)] + [value_text(r[c][i]) for c in head[1:]]

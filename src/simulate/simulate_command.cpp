@@ -18,6 +18,7 @@
 #include "simulate/simulation_plan.hpp"
 #include "simulate/time_statistics.hpp"
 #include "simulate/time_tables.hpp"
+#include "transient/large_signal_step.hpp"
 #include "transient/time_run.hpp"
 
 namespace lfsim {
@@ -140,6 +141,7 @@ Status simulate_one(Run& run, const Planned& p, const SimulateOptions& o, TextSi
     }
     run_in_time(p.vm, *signal, p.samples, all, state, run.progress);
     statistics.finish();
+    warn_ranges_left(run, d.path, p.vm, state);
     for (const QuantityStatistics& q : statistics.quantities())
         if (!std::isfinite(q.peak) || !std::isfinite(q.sum_sq))
             return Status::fail(d.path, "the simulated " + q.name +

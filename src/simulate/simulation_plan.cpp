@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "transient/large_signal_step.hpp"
+
 namespace lfsim {
 
 Status plan_simulation(const DesignCase& d, const SimulateOptions& o, const std::string& wav_path, SimulationPlan& p) {
     if (d.design.no_voice_coil) return *d.design.no_voice_coil;
-    if (std::optional<Failure> nonlinear = nonlinear_term(d.design, "simulate")) return *nonlinear;
     const PhysicalModel& model = d.model.physical;
     const Drive& drive = d.design.drive;
     p.driver = driver_parameters(model.driver, model.air, drive);
@@ -22,6 +23,7 @@ Status plan_simulation(const DesignCase& d, const SimulateOptions& o, const std:
     p.samples = static_cast<long long>(std::llround(length * o.rate));
     if (p.samples < 1) p.samples = 1;
     p.vm = voltage_model(model, coil_circuit(model, p.driver, drive), drive, o.rate, o.substeps);
+    add_large_signal(p.vm, model, large_signal_terms(d.design));
     if (!std::isfinite(p.vm.omega_max) || !std::isfinite(p.vm.delta))
         return Status::fail(d.path, "the model's values are out of scale (an air spring or a mass that is "
                                     "infinite or zero), so it cannot be stepped");

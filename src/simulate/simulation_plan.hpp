@@ -20,8 +20,8 @@ struct SimulationPlan {
 };
 
 // The plan of design d under options o; wav_path is where the signal's WAV file lies (its length
-// is the run's when the options give none). Fails for a design without a voice coil, with a
-// nonlinear term, or whose model is out of scale.
+// is the run's when the options give none), the design's large-signal terms in the step. Fails
+// for a design without a voice coil, or whose model is out of scale.
 Status plan_simulation(const DesignCase& d, const SimulateOptions& o, const std::string& wav_path, SimulationPlan& p);
 
 }  // namespace lfsim
