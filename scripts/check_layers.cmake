@@ -27,6 +27,7 @@ set(floor_plot 8)        # the charts of what the run and the commands wrote
 set(floor_optimise 8)    # lfsim optimise
 set(floor_alignment 0)   # boxes sized by an alignment: closed-box Q, the fourth-order vented families
 set(floor_new 9)         # lfsim new: a whole design sized by an alignment
+set(floor_sweep 9)       # lfsim sweep: a design's values over lists, ranges and samples, in shares and merged
 set(floor_box 9)         # lfsim box: the panels of a box that holds each chamber
 set(floor_top 10)        # src/main.cpp: the program, which dispatches to every command
 

@@ -18,6 +18,7 @@
 #include "duct/duct_command.hpp"
 #include "new/new_command.hpp"
 #include "optimise/optimise_command.hpp"
+#include "sweep/sweep_command.hpp"
 #include "plot/plot_command.hpp"
 #include "response/response_command.hpp"
 #include "simulate/simulate_command.hpp"
@@ -74,6 +75,7 @@ int run_command(const lfsim::CommandLine& line) {
     case Command::box: return lfsim::run_box_command(line);
     case Command::optimise: return lfsim::run_optimise_command(line);  // its watch clears its progress line
     case Command::simulate: return in_folder(line, lfsim::run_simulate_command);
+    case Command::sweep: return lfsim::run_sweep_command(line);  // its watch clears its progress line
     case Command::run: break;
     }
     // The run watches interrupts itself, with the progress line and the console it clears.

@@ -133,14 +133,14 @@ TEST(HelperErrors, EveryInputErrorOfDriverDuctAndOptimise) {
           {"b.toml", std::regex_replace(read_file(source_dir() / "examples" / "vented.toml"), std::regex("area = 40.0"),
                                         "shape = \"slot\"\nwidth = 160.0\nheight = 25.0")}},
          1, "lfsim: optimise.toml: line 4: [[vary]] value 'port.area': 'port' is a slot: its area is width times "
-            "height, which optimise does not vary; vary port.length, or give the duct as round (area) (in b.toml)"},
+            "height, which optimise and sweep do not vary; vary port.length, or give the duct as round (area) (in b.toml)"},
         {"design physical length", {"optimise"},
          {{"optimise.toml", std::regex_replace(std::regex_replace(good_toml, std::regex("case = 1"), "file = \"b.toml\""),
                                                std::regex("\"V1\""), "\"port.length\"")},
           {"b.toml", std::regex_replace(read_file(source_dir() / "examples" / "vented.toml"), std::regex("length = 220.0"),
                                         "physical_length = 170.0")}},
          1, "lfsim: optimise.toml: line 4: [[vary]] value 'port.length': 'port' gives physical_length, which optimise "
-            "does not vary; give it as length (the acoustic length, lfsim duct gives it) to vary port.length (in "
+            "and sweep do not vary; give it as length (the acoustic length, lfsim duct gives it) to vary port.length (in "
             "b.toml)"},
         {"record value for a design", {"optimise"},
          {{"optimise.toml", std::regex_replace(good_toml, std::regex("case = 1"), "file = \"b.toml\"")},

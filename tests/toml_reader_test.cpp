@@ -17,6 +17,7 @@
 #include "optimise/optimise_file.hpp"
 #include "input/drive_file.hpp"
 #include "input/toml_reader.hpp"
+#include "sweep/sweep_file.hpp"
 
 namespace lfsim {
 namespace {
@@ -253,6 +254,7 @@ TEST(TomlReader, ReadmeKeyTablesListTheFieldsOfEveryFile) {
     EXPECT_EQ(readme_keys(readme_section(readme, "### drive.toml")), layout_keys(drive_file_layout()));
     EXPECT_EQ(readme_keys(readme_section(readme, "### lfsim optimise")), layout_keys(optimise_file_layout()));
     EXPECT_EQ(readme_keys(readme_section(readme, "## Design files")), layout_keys(design_file_layout()));
+    EXPECT_EQ(readme_keys(readme_section(readme, "## Sweeps")), layout_keys(sweep_file_layout()));
 }
 
 // Each number's working range, as its messages state it, stands in the README's row of its key.
@@ -276,6 +278,7 @@ TEST(TomlReader, ReadmeKeyTablesStateTheRangeOfEveryNumber) {
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     expect_ranges_in(readme_section(readme, "### drive.toml"), drive_file_layout());
     expect_ranges_in(readme_section(readme, "## Design files"), design_file_layout());
+    expect_ranges_in(readme_section(readme, "## Sweeps"), sweep_file_layout());
 }
 
 // The program itself, on the 35 000-part key in each of its TOML files: an error, not a crash,

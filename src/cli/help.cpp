@@ -25,7 +25,9 @@ const HelpDocument& help_document() {
          "lfsim [OPTION]... optimise [DIR]",
          "lfsim [OPTION]... simulate DESIGN.toml... [--signal NAME] [OPTION]...",
          "lfsim [OPTION]... new KIND NAME.toml ...",
-         "lfsim [OPTION]... box DESIGN.toml --wall MM [--ratio D:W:H] ..."},
+         "lfsim [OPTION]... box DESIGN.toml --wall MM [--ratio D:W:H] ...",
+         "lfsim [OPTION]... sweep SWEEP.toml [--task-index I --task-count N]",
+         "lfsim [OPTION]... sweep --merge FILES...|FOLDER"},
         {
             "lfsim predicts the low-frequency response of a loudspeaker driver working into a main "
             "chamber and up to 12 sub-chambers joined by ducts. Each enclosure becomes a lumped "
@@ -137,6 +139,17 @@ const HelpDocument& help_document() {
                   "writes for it (response_case<label>_optimised.csv, case<label>_optimised.frd and .zma, or "
                   "response_NAME_optimised.csv, ...), and reports the values, the objective, which limits "
                   "bind and the evaluations used."},
+                 {"sweep SWEEP.toml [--task-index I --task-count N]",
+                  "solves every design of a sweep file: its design file with the values of each [[vary]] over a "
+                  "list, a range in steps (linear or log) or a seeded sample of [sample] points, the lists and "
+                  "ranges as a grid; each design's summary, as response's, one row of sweep_NAME.csv beside the "
+                  "sweep file, the values that made it first, over every thread and the same at any number of "
+                  "them. With --task-index I --task-count N, only the rows whose point k has k mod N = I, in "
+                  "sweep_NAME.part-I-of-N.csv."},
+                 {"sweep --merge FILES...|FOLDER",
+                  "joins the shares sweep_NAME.part-I-of-N.csv (the files, or every such file of the folder) "
+                  "into sweep_NAME.csv beside them, exactly the table one run writes; every share must be there "
+                  "once and all of one sweep."},
                  {"simulate DESIGN.toml...",
                   "steps each design in time under a voltage, with its voice coils in the loop, its box losses "
                   "and drive filters: --signal sine (--frequency HZ, --fade CYCLES of smooth start, default 4), "
@@ -390,6 +403,12 @@ const HelpDocument& help_document() {
                   "the length of a 12 cm² duct that tunes 20 litres to 40 Hz."},
                  {"lfsim optimise && cp cases_optimised.txt cases.txt && lfsim response",
                   "the design of optimise.toml searched and kept, and its response written for lfsim plot."},
+                 {"lfsim sweep sweep_vented.toml",
+                  "the summary of every box of the sweep file, one row each, in sweep_vented.csv."},
+                 {"lfsim sweep sweep_vented.toml --task-index 1 --task-count 4",
+                  "the second of four interleaved shares of that sweep (one per machine, say), in "
+                  "sweep_vented.part-1-of-4.csv; once all four are written, lfsim sweep --merge . joins them "
+                  "into the same sweep_vented.csv."},
                  {"lfsim simulate vented.toml --signal burst --frequency 40 --voltage 20",
                   "a 6.5-cycle tone burst of 40 Hz at 20 V rms into the vented box: excursion, port air speed "
                   "and pressure in simulate_vented.csv, the pressure in vented_pressure.wav, and when xmax, "

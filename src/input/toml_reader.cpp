@@ -154,6 +154,11 @@ Status parse_checked(const std::string& text, const std::string& name, const Tom
 
 std::string rule_of(const TomlField& f) {
     switch (f.kind) {
+    case FieldKind::numbers: {
+        TomlField one = f;
+        one.kind = FieldKind::number;
+        return "a list of one or more numbers, each " + rule_of(one);
+    }
     case FieldKind::number:
         switch (f.bound) {
         case Bound::above_zero: return "a number above 0";
@@ -189,6 +194,20 @@ bool valid_name(const std::string& s) {
     return true;
 }
 
+}  // namespace
+
+bool number_fits(const TomlField& f, double x) {
+    bool fits = std::isfinite(x);
+    if (f.bound == Bound::above_zero) fits = fits && x > 0;
+    if (f.bound == Bound::not_negative) fits = fits && x >= 0;
+    if (f.bound == Bound::nonzero) fits = fits && x != 0 && (f.high <= 0 || (std::fabs(x) >= f.low && std::fabs(x) <= f.high));
+    if (f.bound == Bound::within) fits = fits && x >= f.low && x <= f.high;
+    if (f.bound == Bound::zero_or_within) fits = fits && (x == 0 || (x >= f.low && x <= f.high));
+    return fits;
+}
+
+namespace {
+
 // The value of one field, checked for its type and range; a message when it is wrong.
 bool take_value(const TomlField& f, const toml::node& node, const std::string& label, TomlValue& v,
                 std::string& error) {
@@ -200,15 +219,24 @@ bool take_value(const TomlField& f, const toml::node& node, const std::string& l
     if (const auto* d = node.as_floating_point()) x = d->get();
     const std::string type = toml_type_name(node.type());
     switch (f.kind) {
+    case FieldKind::numbers: {
+        const toml::array* items = node.as_array();
+        if (!items || items->empty()) return error = must_be(f, label, items ? "an empty array" : type), false;
+        TomlField one = f;
+        one.kind = FieldKind::number;
+        for (size_t i = 0; i < items->size(); ++i) {
+            TomlValue item;
+            std::string why;
+            if (!take_value(one, *items->get(i), label + " item " + std::to_string(i + 1), item, why))
+                return error = why, false;
+            v.numbers.push_back(item.number);
+        }
+        v.field = &f;
+        return true;
+    }
     case FieldKind::number: {
         if (!is_number) return error = must_be(f, label, type), false;
-        bool fits = std::isfinite(x);
-        if (f.bound == Bound::above_zero) fits = fits && x > 0;
-        if (f.bound == Bound::not_negative) fits = fits && x >= 0;
-        if (f.bound == Bound::nonzero) fits = fits && x != 0 && (f.high <= 0 || (std::fabs(x) >= f.low && std::fabs(x) <= f.high));
-        if (f.bound == Bound::within) fits = fits && x >= f.low && x <= f.high;
-        if (f.bound == Bound::zero_or_within) fits = fits && (x == 0 || (x >= f.low && x <= f.high));
-        if (!fits) return error = must_be(f, label, shortest_text(x)), false;
+        if (!number_fits(f, x)) return error = must_be(f, label, shortest_text(x)), false;
         v.number = x;
         return true;
     }

@@ -24,6 +24,7 @@ enum class FieldKind {
     text,    // a string that is not empty
     name,    // a string of letters, digits, '_', '-' and '.'
     choice,  // one of the words of choices
+    numbers, // an array of one or more numbers, each as a number must be
 };
 
 // What a number must be.
@@ -74,11 +75,13 @@ struct TomlFile {
     std::span<const TomlTable> tables = {};
 };
 
-// One value as read: a number (a whole number too) or a text (a name and a choice too).
+// One value as read: a number (a whole number too), a text (a name and a choice too) or the
+// numbers of an array.
 struct TomlValue {
     const TomlField* field = nullptr;
     double number = 0;
     std::string text;
+    std::vector<double> numbers;
     int line = 0;
 };
 
@@ -125,6 +128,9 @@ Status parse_toml(const std::string& text, const std::string& name, toml::table&
 // The most dotted parts a key may have: lfsim's keys have one or two, and the parser recurses
 // once for each part (a key of some 35 000 parts overflows its stack).
 inline constexpr int max_key_parts = 64;
+
+// Whether x is a number the field accepts (a number field's bound), as the reader checks it.
+bool number_fits(const TomlField& field, double x);
 
 // The messages every file shares, for the checks that a file makes of its own:
 // "LABEL must be RULE (MEANING, in UNIT), found FOUND; for example EXAMPLE"

@@ -55,12 +55,12 @@ double* design_value(Design& design, const std::string& name, const std::string&
         // A slot's area is its width times its height, and a duct built to physical_length has
         // no length key to write back: neither can be varied as it is.
         if (key == "area" && d.shape == DuctShape::slot) {
-            error = "'" + name + "' is a slot: its area is width times height, which optimise does not vary; "
+            error = "'" + name + "' is a slot: its area is width times height, which optimise and sweep do not vary; "
                     "vary " + name + ".length, or give the duct as round (area)";
             return nullptr;
         }
         if (key == "length" && d.physical_length) {
-            error = "'" + name + "' gives physical_length, which optimise does not vary; give it as length (the "
+            error = "'" + name + "' gives physical_length, which optimise and sweep do not vary; give it as length (the "
                     "acoustic length, lfsim duct gives it) to vary " + name + ".length";
             return nullptr;
         }

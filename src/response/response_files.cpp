@@ -64,11 +64,6 @@ void write_exchange_lines(TextSink& out, const std::vector<ResponsePoint>& point
     }
 }
 
-const char* const summary_columns =
-    "position,label,name,voltage_v,distance_m,space,xmax_mm,pe_w,passband_spl_db,passband_from,passband_hz,"
-    "f3_low_hz,f3_high_hz,f6_low_hz,f6_high_hz,f10_low_hz,f10_high_hz,notch_hz,notch_depth_db,peak_spl_db,peak_hz,"
-    "tuning_impedance_ohm,tuning_hz,max_excursion_mm,max_excursion_hz,max_duct_velocity_m_s,max_duct,max_duct_hz,"
-    "max_voltage_v,max_voltage_hz,max_voltage_limit\n";
 
 }  // namespace
 
@@ -147,11 +142,18 @@ void write_zma(TextSink& out, const std::vector<ResponsePoint>& points, const Re
         [](const ResponsePoint& p) { return p.impedance_phase_deg; });
 }
 
-void write_summary_head(TextSink& out) { out.write(summary_columns); }
+void write_summary_head(TextSink& out) {
+    out.write(std::string("position,label,name,") + summary_figure_columns + "\n");
+}
 
 void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive) {
-    const CaseSummary& s = c.summary;
     std::string line = std::to_string(c.position) + "," + csv_field(c.label) + "," + csv_field(c.name) + ",";
+    append_summary_figures(line, c.summary, drive);
+    line += '\n';
+    out.write(line);
+}
+
+void append_summary_figures(std::string& line, const CaseSummary& s, const Drive& drive) {
     put_value(line, drive.voltage);
     line += ',';
     put_value(line, drive.distance);
@@ -206,8 +208,6 @@ void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive)
     } else {
         line += ",,";
     }
-    line += '\n';
-    out.write(line);
 }
 
 std::vector<std::string> case_design(const Model& s) {

@@ -51,6 +51,15 @@ void write_zma(TextSink& out, const std::vector<ResponsePoint>& points, const Re
 
 void write_summary_head(TextSink& out);
 void write_summary_row(TextSink& out, const ResponseCase& c, const Drive& drive);
+// The figures of a summary row after the case's position, label and name: their columns (no
+// line break) and the fields of one row appended to line (no line break either), so that any
+// table of summaries writes them as response_summary.csv does.
+inline constexpr const char* summary_figure_columns =
+    "voltage_v,distance_m,space,xmax_mm,pe_w,passband_spl_db,passband_from,passband_hz,"
+    "f3_low_hz,f3_high_hz,f6_low_hz,f6_high_hz,f10_low_hz,f10_high_hz,notch_hz,notch_depth_db,peak_spl_db,peak_hz,"
+    "tuning_impedance_ohm,tuning_hz,max_excursion_mm,max_excursion_hz,max_duct_velocity_m_s,max_duct,max_duct_hz,"
+    "max_voltage_v,max_voltage_hz,max_voltage_limit";
+void append_summary_figures(std::string& line, const CaseSummary& s, const Drive& drive);
 
 // The comment lines that describe a case of the case file.
 std::vector<std::string> case_design(const Model& s);
