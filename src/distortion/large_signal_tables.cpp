@@ -14,6 +14,12 @@ void put(std::string& out, double v) {
     append_significant(out, v + 0.0, 6);
 }
 
+// A level in dB with four decimals, as response writes its levels.
+void put_db(std::string& out, double v) {
+    out.push_back(',');
+    append_fixed(out, v + 0.0, 4);
+}
+
 double percent(const Harmonics& h, int k) { return 100 * h[k] / h[1]; }
 
 }  // namespace
@@ -38,9 +44,9 @@ std::string distortion_table(const Design& design, const std::vector<SettledSine
     for (const SettledSine& r : rows) {
         append_significant(out, r.frequency, 6);
         put(out, r.voltage);
-        put(out, spl_of_peak(r.pressure[1]));
+        put_db(out, spl_of_peak(r.pressure[1]));
         for (int k = 2; k <= highest_harmonic; ++k) {
-            put(out, spl_of_peak(r.pressure[k]));
+            put_db(out, spl_of_peak(r.pressure[k]));
             put(out, percent(r.pressure, k));
         }
         put(out, thd_percent(r.pressure));
@@ -63,14 +69,14 @@ std::string compression_table(const std::vector<CompressionRow>& rows, bool ther
     for (const CompressionRow& r : rows) {
         append_significant(out, r.voltage, 6);
         put(out, r.frequency);
-        put(out, r.linear_spl_db);
-        put(out, r.spl_db);
-        put(out, r.linear_spl_db - r.spl_db);
+        put_db(out, r.linear_spl_db);
+        put_db(out, r.spl_db);
+        put_db(out, r.linear_spl_db - r.spl_db);
         put(out, r.thd_percent);
         if (thermal) {
             put(out, r.coil_c);
-            put(out, r.hot_spl_db);
-            put(out, r.linear_spl_db - r.hot_spl_db);
+            put_db(out, r.hot_spl_db);
+            put_db(out, r.linear_spl_db - r.hot_spl_db);
         }
         out.push_back('\n');
     }
@@ -83,7 +89,7 @@ std::string maxspl_table(const std::vector<MaxOutput>& rows, bool thermal) {
     for (const MaxOutput& r : rows) {
         append_significant(out, r.frequency, 6);
         if (r.at) {
-            put(out, spl_of_peak(r.at->pressure[1]));
+            put_db(out, spl_of_peak(r.at->pressure[1]));
             put(out, r.at->voltage);
             put(out, thd_percent(r.at->pressure));
             if (thermal) put(out, r.coil_c);
@@ -92,7 +98,7 @@ std::string maxspl_table(const std::vector<MaxOutput>& rows, bool thermal) {
             out += ",,,,";
         }
         out += "," + csv_field(r.limit);
-        if (r.linear_max_spl_db) put(out, *r.linear_max_spl_db);
+        if (r.linear_max_spl_db) put_db(out, *r.linear_max_spl_db);
         else out += ",";
         out += "," + csv_field(r.linear_limit) + "\n";
     }

@@ -1,0 +1,217 @@
+// lfsim distortion, compression and maxspl: settled sines against the frequency solve, a linear
+// design's harmonics at the numerical floor, the same bytes at any number of threads, the
+// options they refuse, and the charts plot draws of their tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/design_inputs.hpp"
+#include "design_texts.hpp"
+#include "distortion/large_signal_runs.hpp"
+#include "e2e_support.hpp"
+#include "response/frequency_response.hpp"
+#include "xml_check.hpp"
+
+namespace lfsim {
+namespace {
+
+// A CSV table as columns by their head names.
+std::map<std::string, std::vector<double>> columns(const std::string& csv) {
+    std::istringstream in(csv);
+    std::string line, name;
+    std::getline(in, line);
+    std::vector<std::string> names;
+    std::istringstream head(line);
+    while (std::getline(head, name, ',')) names.push_back(name);
+    std::map<std::string, std::vector<double>> out;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string f;
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (!std::getline(fields, f, ',')) f.clear();
+            out[names[k]].push_back(f.empty() || !(std::isdigit(f[0]) || f[0] == '-') ? NAN : std::stod(f));
+        }
+    }
+    return out;
+}
+
+DesignCase design_case(const std::string& file) {
+    DesignCase d;
+    d.path = file;
+    d.label = design_label(file);
+    EXPECT_TRUE(read_design(example_text(file), file, d.design).ok());
+    d.model = network_model(d.design);
+    return d;
+}
+
+// The sine of a linear design settles onto the frequency solve: its fundamental is response's
+// SPL and excursion (the step's own error below 0.01 dB and 0.1 % up to 200 Hz), and its
+// harmonics, which only the transient left over and rounding can make, stay below 1e-6 %.
+TEST(Distortion, LinearDesignSettlesOntoTheFrequencySolveWithHarmonicsAtTheFloor) {
+    test::ScratchFolder folder;
+    folder.write("vented.toml", example_text("vented.toml"));
+    const test::RunResult r = folder.run("", {"distortion", "vented.toml", "--voltage", "2.83", "--per-octave", "3"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto t = columns(folder.read("distortion_vented.csv"));
+    const std::vector<double>& f = t["frequency_hz"];
+    ASSERT_EQ(f.size(), 10u);  // 20*2^(k/3) up to 200 Hz
+    const DesignCase d = design_case("vented.toml");
+    const PhysicalModel& model = d.model.physical;
+    const DriverParameters driver = driver_parameters(model.driver, model.air, d.design.drive);
+    for (size_t i = 0; i < f.size(); ++i) {
+        const ResponsePoint p = response_at(model, driver, d.design.drive, f[i]);
+        EXPECT_NEAR(t["spl_db"][i], p.spl_db, 0.01) << f[i];
+        EXPECT_NEAR(t["excursion_mm"][i], p.excursion_mm, 1e-3 * p.excursion_mm) << f[i];
+        EXPECT_LT(t["thd_percent"][i], 1e-6) << f[i];
+        EXPECT_LT(t["excursion_thd_percent"][i], 1e-6) << f[i];
+        EXPECT_LT(std::fabs(t["excursion_dc_mm"][i]), 1e-9) << f[i];
+        // Harmonic k's level in dB is its percentage of the fundamental on the SPL scale.
+        EXPECT_NEAR(t["h3_spl_db"][i], t["spl_db"][i] + 20 * std::log10(t["h3_percent"][i] / 100), 1e-3) << f[i];
+        EXPECT_GT(t["settled_s"][i], 0.3);
+        EXPECT_LT(t["settled_s"][i], longest_settling);
+    }
+    EXPECT_NE(r.out.find("10 sines at 2.83 V rms from 20 to 160 Hz"), std::string::npos) << r.out;
+}
+
+// With nothing nonlinear, compression is the time step's own error against the frequency
+// solve, and the largest output is the search's ceiling, beside response's largest within xmax.
+TEST(LargeSignalCommands, LinearDesignHasNoCompressionAndReachesTheCeiling) {
+    test::ScratchFolder folder;
+    folder.write("vented.toml", example_text("vented.toml"));
+    ASSERT_EQ(folder.run("", {"compression", "vented.toml", "--voltages", "1,10", "--per-octave", "2"}).exit_status, 0);
+    auto c = columns(folder.read("compression_vented.csv"));
+    ASSERT_EQ(c["voltage_v"].size(), 14u);
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(c["voltage_v"][i], i < 7 ? 1 : 10);
+        EXPECT_LT(std::fabs(c["compression_db"][i]), 0.01);
+        if (i >= 7) {
+            EXPECT_NEAR(c["linear_spl_db"][i], c["linear_spl_db"][i - 7] + 20, 1.5e-4);
+        }
+    }
+    ASSERT_EQ(folder.run("", {"maxspl", "vented.toml", "--per-octave", "2", "--max-voltage", "50"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"response", "vented.toml", "--from", "20", "--to", "200", "--per-octave", "2"}).exit_status, 0);
+    auto m = columns(folder.read("maxspl_vented.csv"));
+    auto lin = columns(folder.read("response_vented.csv"));
+    ASSERT_EQ(m["frequency_hz"].size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(m["voltage_v"][i], 50);
+        EXPECT_LT(m["thd_percent"][i], 1e-6);
+        EXPECT_NEAR(m["max_spl_db"][i], lin["spl_db"][i] + 20 * std::log10(50 / 2.83), 0.01);
+        EXPECT_NEAR(m["linear_max_spl_db"][i], lin["max_spl_db"][i], 1e-9);
+    }
+    EXPECT_NE(folder.read("maxspl_vented.csv").find(",max_voltage,"), std::string::npos);
+}
+
+struct ThreadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* table;
+};
+
+class LargeSignalThreads : public ::testing::TestWithParam<ThreadCase> {};
+
+// Every frequency is computed on its own: one thread and five write the same bytes.
+TEST_P(LargeSignalThreads, SameBytesAtOneAndSeveralThreads) {
+    const ThreadCase& c = GetParam();
+    std::string tables[2];
+    for (int k = 0; k < 2; ++k) {
+        test::ScratchFolder folder;
+        folder.write("vented.toml", example_text("vented.toml"));
+        const test::RunResult r = folder.run("", c.args, k == 0 ? "LFSIM_THREADS=1" : "LFSIM_THREADS=5");
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        tables[k] = folder.read(c.table);
+    }
+    EXPECT_FALSE(tables[0].empty());
+    EXPECT_EQ(tables[0], tables[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LargeSignalThreads,
+    ::testing::Values(
+        ThreadCase{"distortion", {"distortion", "vented.toml", "--voltage", "4", "--per-octave", "4"}, "distortion_vented.csv"},
+        ThreadCase{"compression", {"compression", "vented.toml", "--voltages", "2,8", "--per-octave", "2"}, "compression_vented.csv"},
+        ThreadCase{"maxspl", {"maxspl", "vented.toml", "--per-octave", "1", "--max-voltage", "8"}, "maxspl_vented.csv"}),
+    [](const ::testing::TestParamInfo<ThreadCase>& i) { return std::string(i.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class LargeSignalRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+// A command line that cannot be run is a usage error (status 2) that says what would work, and
+// leaves the table of an earlier run as it was.
+TEST_P(LargeSignalRefuses, BadOptionsAreUsageErrorsThatWriteNothing) {
+    const RefusedCase& c = GetParam();
+    test::ScratchFolder folder;
+    folder.write("vented.toml", example_text("vented.toml"));
+    folder.write("distortion_vented.csv", "earlier\n");
+    folder.write("compression_vented.csv", "earlier\n");
+    const test::RunResult r = folder.run("", c.args);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(folder.read("distortion_vented.csv"), "earlier\n");
+    EXPECT_EQ(folder.read("compression_vented.csv"), "earlier\n");
+    EXPECT_EQ(folder.files().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LargeSignalRefuses,
+    ::testing::Values(
+        RefusedCase{"negative_voltage", {"distortion", "vented.toml", "--voltage", "-1"},
+                    "lfsim: option '--voltage' needs a value above 0, found '-1' (for example --voltage 10)"},
+        RefusedCase{"text_voltage", {"distortion", "vented.toml", "--voltage", "loud"}, "'--voltage'"},
+        RefusedCase{"no_design", {"distortion", "--voltage", "2"}, "distortion needs a design file"},
+        RefusedCase{"empty_list", {"compression", "vented.toml", "--voltages", ""},
+                    "compression needs the voltages to compare: --voltages 1,2.83,10"},
+        RefusedCase{"no_list", {"compression", "vented.toml"}, "compression needs the voltages to compare"},
+        RefusedCase{"hole_in_list", {"compression", "vented.toml", "--voltages", "1,,10"},
+                    "option '--voltages' needs voltages above 0 separated by commas, found '' in '1,,10'"},
+        RefusedCase{"zero_in_list", {"compression", "vented.toml", "--voltages", "1,0"}, "found '0' in '1,0'"},
+        RefusedCase{"falling_range", {"distortion", "vented.toml", "--from", "200", "--to", "20"},
+                    "the frequencies must rise: --to 20 is below --from 200"},
+        RefusedCase{"range_too_high", {"maxspl", "vented.toml", "--to", "5000"}, "option '--to' takes at most 1000 Hz"},
+        RefusedCase{"per_octave", {"distortion", "vented.toml", "--per-octave", "0"},
+                    "option '--per-octave' needs a whole number from 1 to 96"},
+        RefusedCase{"foreign_option", {"distortion", "vented.toml", "--voltages", "1,2"}, "unknown option '--voltages'"},
+        RefusedCase{"zero_thd", {"maxspl", "vented.toml", "--thd", "0"}, "option '--thd' needs a value above 0"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.name); });
+
+// A design file that cannot be read names its line and key, and nothing is written.
+TEST(LargeSignalCommands, UnreadableDesignNamesTheLineAndWritesNothing) {
+    test::ScratchFolder folder;
+    folder.write("vented.toml", edited_design("vented.toml", "volume = 35.0", "volume = -35.0"));
+    const test::RunResult r = folder.run("", {"distortion", "vented.toml", "--voltage", "2"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.err.find("lfsim: vented.toml: line "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("volume"), std::string::npos) << r.err;
+    EXPECT_EQ(folder.files().size(), 1u);
+}
+
+// plot draws a chart of each table, well-formed, and says so.
+TEST(LargeSignalCommands, PlotDrawsEachTable) {
+    test::ScratchFolder folder;
+    folder.write("vented.toml", example_text("vented.toml"));
+    ASSERT_EQ(folder.run("", {"distortion", "vented.toml", "--per-octave", "2"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"compression", "vented.toml", "--voltages", "1,4", "--per-octave", "2"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"maxspl", "vented.toml", "--per-octave", "1", "--max-voltage", "4"}).exit_status, 0);
+    const test::RunResult r = folder.run("", {"plot"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    for (const char* chart : {"distortion_vented.svg", "compression_vented.svg", "maxspl_vented.svg"}) {
+        EXPECT_NE(r.out.find(std::string(chart) + ": "), std::string::npos) << r.out;
+        const std::string svg = folder.read(chart);
+        EXPECT_EQ(test::xml_problem(svg), "") << chart;
+        EXPECT_NE(svg.find("<path d=\"M"), std::string::npos) << chart;
+    }
+    EXPECT_NE(folder.read("distortion_vented.svg").find(">THD</title>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lfsim
