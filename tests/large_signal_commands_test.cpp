@@ -13,6 +13,7 @@
 #include "design_texts.hpp"
 #include "distortion/large_signal_runs.hpp"
 #include "e2e_support.hpp"
+#include "io/number_format.hpp"
 #include "response/frequency_response.hpp"
 #include "xml_check.hpp"
 
@@ -211,6 +212,63 @@ TEST(LargeSignalCommands, PlotDrawsEachTable) {
         EXPECT_NE(svg.find("<path d=\"M"), std::string::npos) << chart;
     }
     EXPECT_NE(folder.read("distortion_vented.svg").find(">THD</title>"), std::string::npos);
+}
+
+struct ClosedFormCase {
+    const char* name;
+    const char* table;  // the series, appended to the sealed example in a box large enough not to stiffen it
+    int harmonic;       // of the excursion the series makes first
+    double coefficient; // b1, b2, k1 or k2 of x in mm: the series' term over the small-signal value
+};
+
+class DistortionClosedForm : public ::testing::TestWithParam<ClosedFormCase> {};
+
+// Far below the resonance (f = fs/32) the cone follows the force over the stiffness: with
+// Bl(x) = Bl0*(1 + b1*x) the excursion is X*sin + b1*X^2*sin^2, so H2/H1 = |b1|*X/2, and a
+// quadratic term gives H3/H1 = |b2|*X^2/4 (the same for the suspension's k1, k2). The pressure
+// follows the cone's acceleration: its harmonic n stands n^2 higher against the fundamental.
+TEST_P(DistortionClosedForm, LowFrequencyHarmonicsFollowTheSeries) {
+    const ClosedFormCase& c = GetParam();
+    test::ScratchFolder folder;
+    folder.write("sealed.toml",
+                 edited_design("sealed.toml", "volume = 25.0", "volume = 20000.0") + "\n[driver.large_signal]\n" + c.table);
+    const double f = 30.0 / 32;
+    const test::RunResult r = folder.run("", {"distortion", "sealed.toml", "--voltage", "1", "--from", fixed_text(f, 6),
+                                              "--to", fixed_text(f, 6)});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    auto t = columns(folder.read("distortion_sealed.csv"));
+    ASSERT_EQ(t["frequency_hz"].size(), 1u);
+    const double X = t["excursion_mm"][0];
+    EXPECT_GT(X, 1.5);
+    const std::string n = std::to_string(c.harmonic);
+    const double expected = c.harmonic == 2 ? std::fabs(c.coefficient) * X / 2 : std::fabs(c.coefficient) * X * X / 4;
+    const double excursion = t["excursion_h" + n + "_percent"][0] / 100;
+    EXPECT_NEAR(excursion, expected, 0.05 * expected) << "X " << X << " mm";
+    const double pressure = t["h" + n + "_percent"][0] / 100;
+    EXPECT_NEAR(pressure, c.harmonic * c.harmonic * expected, 0.05 * c.harmonic * c.harmonic * expected);
+}
+
+// Bl0 8.5 N/A; K0 = (2*pi*30)^2*0.030 kg = 1.0659 N/mm.
+INSTANTIATE_TEST_SUITE_P(
+    Series, DistortionClosedForm,
+    ::testing::Values(ClosedFormCase{"bl1", "bl1 = -0.425\nbl_from = -10.0\nbl_to = 10.0\n", 2, -0.05},
+                      ClosedFormCase{"bl2", "bl2 = -0.0425\nbl_from = -10.0\nbl_to = 10.0\n", 3, -0.005},
+                      ClosedFormCase{"kms1", "kms1 = 0.053296\nkms_from = -10.0\nkms_to = 10.0\n", 2, 0.05}),
+    [](const ::testing::TestParamInfo<ClosedFormCase>& i) { return std::string(i.param.name); });
+
+// The README's charts of the example are what its commands draw today.
+TEST(LargeSignalCommands, ReadmeChartsAreThoseOfTheExample) {
+    test::ScratchFolder folder;
+    folder.write("large_signal.toml", example_text("large_signal.toml"));
+    ASSERT_EQ(folder.run("", {"distortion", "large_signal.toml", "--voltage", "10", "--per-octave", "6"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"compression", "large_signal.toml", "--voltages", "2.83,10,20", "--per-octave", "6"})
+                  .exit_status,
+              0);
+    ASSERT_EQ(folder.run("", {"maxspl", "large_signal.toml", "--per-octave", "6"}).exit_status, 0);
+    ASSERT_EQ(folder.run("", {"plot"}).exit_status, 0);
+    for (const char* chart : {"distortion_large_signal.svg", "compression_large_signal.svg", "maxspl_large_signal.svg"})
+        EXPECT_TRUE(folder.read(chart) == test::read_file(test::source_dir() / "docs" / chart))
+            << "docs/" << chart << " is out of date: remake it as the README says";
 }
 
 }  // namespace
