@@ -12,7 +12,12 @@ namespace {
 Axis frequency_axis(const std::vector<double>& f) {
     double lo = f.empty() ? 20 : f.front(), hi = f.empty() ? 200 : f.back();
     if (!(lo < hi)) lo = lo / 1.5, hi = hi * 1.5;
-    round_out_log_span(lo, hi);
+    // Out to the whole multiples of a power of ten beyond the ends: 12 points an octave from
+    // 20 Hz stop at 190.3 Hz, drawn out to 200.
+    const double up = std::pow(10, std::floor(std::log10(hi)));
+    const double down = std::pow(10, std::floor(std::log10(lo)));
+    hi = std::ceil(hi / up * (1 - 1e-12)) * up;
+    lo = std::floor(lo / down * (1 + 1e-12)) * down;
     return log_axis("frequency [Hz]", lo, hi);
 }
 
@@ -181,12 +186,12 @@ Chart maxspl_chart(const ColumnTable& t, const std::string& name, const std::str
     Panel p;
     p.x = frequency_axis(*f);
     std::vector<const Curve*> all;
-    if (const Curve* m = add_curve(lines, t, "frequency_hz", "max_spl_db", "within the distortion and coil bounds")) {
+    if (const Curve* m = add_curve(lines, t, "frequency_hz", "max_spl_db", "within THD and coil bounds")) {
         p.series.push_back({m, line_colour(0), false});
         c.legend.push_back({m->label, line_colour(0), false});
         all.push_back(m);
     }
-    if (const Curve* l = add_curve(lines, t, "frequency_hz", "linear_max_spl_db", "linear, within xmax and the limits")) {
+    if (const Curve* l = add_curve(lines, t, "frequency_hz", "linear_max_spl_db", "linear, response's limits")) {
         p.series.push_back({l, limit_colour, true});
         c.legend.push_back({l->label, limit_colour, true});
         all.push_back(l);
