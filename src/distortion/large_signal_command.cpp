@@ -158,11 +158,8 @@ int run_large_signal_command(LargeSignalCommand command, const CommandLine& line
     if (!parse_large_signal_args(command, line.helper_args, o, error)) return usage_error(error);
     if (o.help) return print_help();
     Run run;
-    run.file_system = files;
-    frequency_domain_run(run, line.directory);
+    const std::unique_ptr<ProgressLine> progress = design_command_run(run, files, line.directory, line.quiet || o.quiet);
     run.settings.threads = thread_count(std::getenv("LFSIM_THREADS"), usable_cores());
-    std::unique_ptr<ProgressLine> progress = (line.quiet || o.quiet) ? nullptr : terminal_progress();
-    run.progress = progress.get();
     TextSink& out = run.console;
 
     std::vector<DesignCase> designs;
