@@ -88,7 +88,11 @@ TEST(LargeSignal, SeriesStartFromTheSmallSignalValuesAndHoldBeyondTheirRange) {
     EXPECT_EQ(d.drivers[0].thermal->alpha, 0.00393);
     EXPECT_EQ(d.drivers[0].thermal->t0, 20);
     EXPECT_EQ(d.ducts[0].loss_k, 0);
-    EXPECT_TRUE(nonlinear_term(d, "simulate"));
+    const LargeSignalTerms terms = large_signal_terms(d);
+    ASSERT_EQ(terms.drivers.size(), 1u);
+    EXPECT_TRUE(terms.drivers[0].series.bl && terms.drivers[0].series.kms && terms.drivers[0].series.le);
+    EXPECT_TRUE(terms.drivers[0].thermal);
+    EXPECT_TRUE(terms.ducts.empty());
 }
 
 // Bl from qes and the driver's mechanics when the file gives no bl.
@@ -114,18 +118,31 @@ TEST(LargeSignal, EachOfSeveralDriversHasItsOwnTables) {
     EXPECT_FALSE(d.drivers[1].thermal);
 }
 
-TEST(LargeSignal, LinearDesignsHaveNoNonlinearTerm) {
+// Only the terms that change anything reach the time step: a series given with zero terms is
+// the linear driver, a duct's loss_k counts above 0.
+TEST(LargeSignal, OnlyTermsThatChangeAnythingReachTheStep) {
     Design d;
     ASSERT_TRUE(read_design(driver + network, "big.toml", d).ok());
-    EXPECT_FALSE(nonlinear_term(d, "simulate"));
-    ASSERT_TRUE(read_design(driver + network + "loss_k = 1.5\n", "big.toml", d).ok());
-    EXPECT_EQ(d.ducts[0].loss_k, 1.5);
-    EXPECT_TRUE(nonlinear_term(d, "simulate"));
+    EXPECT_FALSE(large_signal_terms(d).any());
+    const std::string zeros = "[driver.large_signal]\nbl1 = 0.0\nbl_from = -8.0\nbl_to = 8.0\nkms2 = 0.0\n"
+                              "kms_from = -8.0\nkms_to = 8.0\n";
+    ASSERT_TRUE(read_design(driver + zeros + network + "loss_k = 0\n", "big.toml", d).ok());
+    EXPECT_TRUE(d.drivers[0].large_signal.bl);
+    EXPECT_FALSE(large_signal_terms(d).any());
+    ASSERT_TRUE(read_design(driver + with(zeros, "kms2 = 0.0", "kms2 = 0.01") + network + "loss_k = 1.5\n", "big.toml", d).ok());
+    const LargeSignalTerms terms = large_signal_terms(d);
+    ASSERT_EQ(terms.drivers.size(), 1u);
+    EXPECT_FALSE(terms.drivers[0].series.bl);
+    EXPECT_TRUE(terms.drivers[0].series.kms);
+    ASSERT_EQ(terms.ducts.size(), 1u);
+    EXPECT_EQ(terms.ducts[0].mass, 1);
+    EXPECT_EQ(terms.ducts[0].k, 1.5);
+    EXPECT_NEAR(terms.ducts[0].area, 40e-4, 1e-15);
 }
 
 // The README's example driver: it reads, its series stay positive over their fits, and simulate
-// refuses it by name rather than running it linear.
-TEST(LargeSignal, ReadmeExampleReadsAndSimulateRefusesItByName) {
+// steps it with the coil's temperature among its columns.
+TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
     std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t section = readme.find("\n### Large signal\n");
@@ -142,9 +159,11 @@ TEST(LargeSignal, ReadmeExampleReadsAndSimulateRefusesItByName) {
     test::ScratchFolder folder;
     folder.write("woofer.toml", text);
     const test::RunResult r = folder.run("", {"simulate", "woofer.toml"});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "lfsim: woofer.toml: line 14: [driver.large_signal] of driver woofer: simulate does not take "
-                     "large-signal terms yet; remove it (or set it to 0) to run the design's linear model\n");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string table = folder.read("simulate_woofer.csv");
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "time_s,voltage_v,current_a,excursion_mm,port_velocity_m_s,pressure_pa,coil_temperature_c");
 }
 
 struct BadLargeSignal {

@@ -427,19 +427,25 @@ Status read_design(const std::string& text, const std::string& name, Design& des
     return {};
 }
 
-std::optional<Failure> nonlinear_term(const Design& design, const std::string& command) {
-    auto at = [&](int line, const std::string& what) {
-        return Failure{design.file, "line " + std::to_string(line) + ": " + what + ": " + command +
-                                        " does not take large-signal terms yet; remove it (or set it to 0) to run "
-                                        "the design's linear model"};
-    };
-    for (const DesignDriver& d : design.drivers) {
-        if (d.large_signal.any()) return at(d.large_signal.line, "[driver.large_signal] of driver " + d.name);
-        if (d.thermal) return at(d.thermal->line, "[driver.thermal] of driver " + d.name);
+LargeSignalTerms large_signal_terms(const Design& design) {
+    LargeSignalTerms terms;
+    for (size_t k = 0; k < design.drivers.size(); ++k) {
+        const DesignDriver& d = design.drivers[k];
+        DriverLargeSignal t;
+        t.driver = static_cast<int>(k);
+        for (std::optional<ExcursionSeries> LargeSignal::*series : {&LargeSignal::bl, &LargeSignal::kms, &LargeSignal::le})
+            if (d.large_signal.*series && (d.large_signal.*series)->nonlinear()) t.series.*series = d.large_signal.*series;
+        t.series.line = d.large_signal.line;
+        t.thermal = d.thermal;
+        if (t.series.any() || t.thermal) terms.drivers.push_back(t);
     }
-    for (const DesignDuct& d : design.ducts)
-        if (d.loss_k != 0) return at(d.line, "[[duct]] \"" + d.name + "\" loss_k");
-    return std::nullopt;
+    // The ducts' air plugs follow the drivers among the masses.
+    for (size_t j = 0; j < design.ducts.size(); ++j) {
+        const DesignDuct& d = design.ducts[j];
+        if (d.loss_k > 0)
+            terms.ducts.push_back({static_cast<int>(design.drivers.size() + j), d.count * d.area * 1e-4, d.loss_k});
+    }
+    return terms;
 }
 
 const TomlFile& design_file_layout() { return design_layout(); }

@@ -126,9 +126,10 @@ inline int mass_count(const Design& d) {
 // name known, every chamber moved, every mass coupled to the driver, at most max_masses masses).
 Status read_design(const std::string& text, const std::string& name, Design& design);
 
-// The first nonlinear term of a design (a driver's series or thermal table, a duct's loss_k)
-// as a failure of a command whose solver is linear; none when the design is linear.
-std::optional<Failure> nonlinear_term(const Design& design, const std::string& command);
+// The design's large-signal terms that change anything, for the time step: every driver with a
+// series term of order 1 or more or a thermal table, every duct with a loss_k above 0. None
+// for a linear design, also when its tables give only zero terms.
+LargeSignalTerms large_signal_terms(const Design& design);
 
 // The tables and fields of a design file.
 const TomlFile& design_file_layout();

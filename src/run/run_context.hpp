@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "io/progress.hpp"
@@ -55,6 +56,9 @@ struct RunContext {
     bool warned_not_finite = false;
     bool warned_aliasing = false;
     bool warned_detuning = false;
+    // The keys of the warnings said once per run for each thing they name (a fit's range left,
+    // per design, driver and series).
+    std::set<std::string> warned_once;
 
     void warn(const std::string& subject, const std::string& what, OncePerRun once = OncePerRun::no);
     void error(const Failure& failure);

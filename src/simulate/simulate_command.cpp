@@ -17,6 +17,7 @@
 #include "simulate/simulate_options.hpp"
 #include "simulate/time_statistics.hpp"
 #include "simulate/time_tables.hpp"
+#include "transient/large_signal_step.hpp"
 #include "transient/time_run.hpp"
 
 namespace lfsim {
@@ -93,7 +94,6 @@ Status plan_designs(Run& run, const std::vector<DesignCase>& designs, const Simu
                     std::vector<Planned>& plans) {
     for (const DesignCase& d : designs) {
         if (d.design.no_voice_coil) return *d.design.no_voice_coil;
-        if (std::optional<Failure> nonlinear = nonlinear_term(d.design, "simulate")) return *nonlinear;
         Planned p;
         p.design = &d;
         const PhysicalModel& model = d.model.physical;
@@ -111,6 +111,7 @@ Status plan_designs(Run& run, const std::vector<DesignCase>& designs, const Simu
         p.samples = static_cast<long long>(std::llround(length * o.rate));
         if (p.samples < 1) p.samples = 1;
         p.vm = voltage_model(model, coil_circuit(model, p.driver, drive), drive, o.rate, o.substeps);
+        add_large_signal(p.vm, model, large_signal_terms(d.design));
         if (!std::isfinite(p.vm.omega_max) || !std::isfinite(p.vm.delta))
             return Status::fail(d.path, "the model's values are out of scale (an air spring or a mass that is "
                                         "infinite or zero), so it cannot be stepped");
@@ -162,6 +163,7 @@ Status simulate_one(Run& run, const Planned& p, const SimulateOptions& o, TextSi
     }
     run_in_time(p.vm, *signal, p.samples, all, state, run.progress);
     statistics.finish();
+    warn_ranges_left(run, d.path, p.vm, state);
     for (const QuantityStatistics& q : statistics.quantities())
         if (!std::isfinite(q.peak) || !std::isfinite(q.sum_sq))
             return Status::fail(d.path, "the simulated " + q.name +

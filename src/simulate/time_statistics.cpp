@@ -31,6 +31,20 @@ std::vector<TimeColumn> time_columns(const PhysicalModel& model, const VoltageMo
     for (const Duct& d : model.ducts)
         c.push_back({d.name + "_velocity_m_s", ColumnKind::velocity, d.mass, 0, drive.duct_speed, d.name + "_speed"});
     c.push_back({"pressure_pa", ColumnKind::pressure});
+    // A heated coil: the large-signal coil of the driver's mass.
+    auto heated = [&vm](int mass) {
+        for (size_t k = 0; k < vm.large.coils.size(); ++k)
+            if (vm.large.coils[k].mass == mass && vm.large.coils[k].thermal) return static_cast<int>(k);
+        return -1;
+    };
+    for (size_t k = 0; k < drivers; ++k) {
+        const int coil = heated(several ? model.drivers[k].mass : 0);
+        if (coil < 0) continue;
+        TimeColumn t{several ? model.drivers[k].name + "_coil_temperature_c" : "coil_temperature_c",
+                     ColumnKind::temperature};
+        t.coil = coil;
+        c.push_back(t);
+    }
     // Each coil's power into its own Re, through its loop's current.
     for (size_t k = 0; k < drivers; ++k) {
         const std::string name = several ? model.drivers[k].name : "";
@@ -40,6 +54,7 @@ std::vector<TimeColumn> time_columns(const PhysicalModel& model, const VoltageMo
                 if (m.mass == (several ? model.drivers[k].mass : 0)) loop = static_cast<int>(l);
         const double Re = k == 0 ? vm.first_Re : model.drivers[k].Re;
         TimeColumn w{several ? name + "_power_w" : "power_w", ColumnKind::power, loop, Re};
+        w.coil = heated(several ? model.drivers[k].mass : 0);
         const std::optional<double> pe = k == 0 ? drive.pe : model.drivers[k].pe;
         if (pe) w.limit = *pe, w.limit_name = several ? name + "_pe" : "pe";
         c.push_back(w);

@@ -23,7 +23,7 @@ struct Stretch {
 };
 
 // A quantity of the run: what it is of, its column's name, and the limit it is judged by.
-enum class ColumnKind { voltage, current, excursion, velocity, pressure, power };
+enum class ColumnKind { voltage, current, excursion, velocity, pressure, temperature, power };
 struct TimeColumn {
     std::string name;  // "excursion_mm", "port_velocity_m_s", "power_w", ...
     ColumnKind kind = ColumnKind::voltage;
@@ -32,6 +32,9 @@ struct TimeColumn {
     // On the magnitude (xmax, the duct speed), or for a power on its mean over each second (pe).
     std::optional<double> limit = {};
     std::string limit_name = {};  // "xmax", "port_speed", "pe", "pr_xmax", "woofer2_xmax"
+    // Of a heated coil's temperature or power: its place among the large-signal coils (its
+    // power then through its resistance at its temperature); -1 for any other.
+    int coil = -1;
 };
 
 // The quantities of a design: the voltage, every loop's current, every driver's and radiator's
@@ -48,7 +51,9 @@ inline double column_value(const TimeColumn& c, const TimeSample& s) {
     case ColumnKind::excursion: return s.x[c.index] * 1000;
     case ColumnKind::velocity: return s.v[c.index];
     case ColumnKind::pressure: return s.p;
-    case ColumnKind::power: return s.current[c.index] * s.current[c.index] * c.Re;
+    case ColumnKind::temperature: return s.coil_temperature[c.coil];
+    case ColumnKind::power:
+        return s.current[c.index] * s.current[c.index] * (c.coil < 0 ? c.Re : s.coil_resistance[c.coil]);
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace lfsim {
 
@@ -35,6 +37,24 @@ struct CoilThermal {
     double alpha = 0.00393;                     // 1/K, copper
     double t0 = 20, ambient = 20;               // degC
     int line = 0;                               // of its table
+};
+
+// The large-signal terms of a model as the time step takes them: only those that change
+// anything (a series with a term of order 1 or more, a thermal table, a duct's loss_k above 0).
+struct DriverLargeSignal {
+    int driver = 0;  // its place in the model's drivers
+    LargeSignal series;  // the nonlinear series only
+    std::optional<CoilThermal> thermal;
+};
+struct DuctFlowLoss {
+    int mass = 0;
+    double area = 0;  // m^2, of its air plug
+    double k = 0;     // the pressure drop k*rho*v*|v|/2
+};
+struct LargeSignalTerms {
+    std::vector<DriverLargeSignal> drivers;
+    std::vector<DuctFlowLoss> ducts;
+    bool any() const { return !drivers.empty() || !ducts.empty(); }
 };
 
 }  // namespace lfsim

@@ -15,6 +15,10 @@ void run_in_time(const VoltageModel& m, DriveSignal& signal, long long samples, 
     pending.current = current.data();
     pending.x = x.data();
     pending.v = v.data();
+    const size_t coils = m.large.coils.size();
+    std::vector<double> temperature(coils), resistance(coils);
+    pending.coil_temperature = temperature.data();
+    pending.coil_resistance = resistance.data();
     if (progress) progress->begin("simulate", samples);
     const double step_rate = m.rate * static_cast<double>(N);
     long long phase = 0;  // n mod N, counted rather than divided
@@ -37,6 +41,10 @@ void run_in_time(const VoltageModel& m, DriveSignal& signal, long long samples, 
             for (int a = 0; a < m.ND; ++a) {
                 x[a] = s.xn_now[a];
                 v[a] = s.v[a];
+            }
+            for (size_t k = 0; k < coils; ++k) {
+                temperature[k] = s.large.coil_temperature[k];
+                resistance[k] = s.large.coil_resistance[k];
             }
             ++sample;
         }

@@ -10,7 +10,8 @@
 namespace lfsim {
 
 // The state at one output sample: the time, the voltage after the filters, every loop's
-// current, every mass's displacement and velocity, and the pressure at the listener.
+// current, every mass's displacement and velocity, the pressure at the listener, and the
+// heated coils' temperatures.
 struct TimeSample {
     long long index = 0;
     double t = 0;  // s
@@ -19,6 +20,10 @@ struct TimeSample {
     const double* x = nullptr;        // m, per mass
     const double* v = nullptr;        // m/s, per mass
     double p = 0;                     // Pa
+    // Per large-signal coil (VoltageModel::large.coils), of those with a thermal table: the
+    // voice coil's temperature (degC) and its resistance there (ohm).
+    const double* coil_temperature = nullptr;
+    const double* coil_resistance = nullptr;
 };
 
 class SampleConsumer {

@@ -149,6 +149,7 @@ VoltageModel voltage_model(const PhysicalModel& model, const CoilCircuit& circui
     v.Qx = flat(Qx);
     v.Fe = flat(Fe);
     v.Fc = flat(Fc);
+    v.Fm = flat(A_inv * (2 * d * d));
     v.Rs_inv = flat(Rs_inv);
     v.RB = flat(RB);
     v.Rloop = flat(R);

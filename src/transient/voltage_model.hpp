@@ -22,6 +22,7 @@
 #include "input/drive_file.hpp"
 #include "model/physical_model.hpp"
 #include "model/response_model.hpp"
+#include "transient/large_signal_model.hpp"
 
 namespace lfsim {
 
@@ -77,6 +78,7 @@ struct VoltageModel {
     // x+ = P*x - Qx*x- + Fe*u + Fc*V-, row-major ND x ND, ND x loops and ND x chambers; u the
     // loops' known part of the centred current.
     std::vector<double> P, Qx, Fe, Fc;
+    std::vector<double> Fm;  // x+ per unit force on each mass, ND x ND (A^-1*2d^2)
     bool q_diagonal = true;  // Qx diagonal (no dense damping): only its diagonal is used
     std::vector<CoilLoop> loops;
     double first_Re = 0;  // ohm, the first driver's coil, whose power pe rates
@@ -99,6 +101,8 @@ struct VoltageModel {
     // and their own damping (the ducts' loss included).
     std::vector<double> K;  // ND x ND
     MassVector M{}, C{};
+    // The large-signal terms (transient/large_signal_step.hpp); off for a linear design.
+    LargeSignalModel large;
 };
 
 // The highest natural angular frequency times the step stays within this: a quarter of the

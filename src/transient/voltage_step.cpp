@@ -1,5 +1,8 @@
 #include "transient/voltage_step.hpp"
 
+#include "transient/large_signal_step.hpp"
+#include "transient/step_parts.hpp"
+
 namespace lfsim {
 
 VoltageState rest_state(const VoltageModel& m) {
@@ -17,68 +20,29 @@ VoltageState rest_state(const VoltageModel& m) {
     s.scratch_x.assign(nd, 0);
     s.z_now.assign(2 * nd + nl + m.chambers.size(), 0);
     s.z_next.assign(nd + nl + m.chambers.size(), 0);
+    if (m.large.on) large_signal_rest(m, s);
     return s;
 }
 
 namespace {
 
-// The drive filters on the voltage, transposed direct form II, section after section.
-[[gnu::always_inline]] inline double filtered(const VoltageModel& m, VoltageState& s, double e) {
-    for (size_t k = 0; k < m.filter.size(); ++k) {
-        const StepSection& f = m.filter[k];
-        double& z1 = s.z[2 * k];
-        double& z2 = s.z[2 * k + 1];
-        const double y = f.B0 * e + z1;
-        z1 = f.B1 * e - f.A1 * y + z2;
-        z2 = f.B2 * e - f.A2 * y;
-        e = y;
-    }
-    return e;
-}
-
-// The voltage's work over the step and what the loops' resistances take, from the centred
-// currents.
-[[gnu::always_inline]] inline void account_coils(const VoltageModel& m, VoltageState& s, double e) {
-    const int nl = static_cast<int>(m.loops.size());
-    double work = 0, coils = 0;
-    for (int l = 0; l < nl; ++l) work += e * s.current[l];
-    for (int l = 0; l < nl; ++l)
-        for (int k = 0; k < nl; ++k) coils += s.current[l] * m.Rloop[static_cast<size_t>(l * nl + k)] * s.current[k];
-    s.work += m.delta * work;
-    s.loss_coils += m.delta * coils;
-}
-
-// The end of a step, x+ found: the pressure at t_(n-1) (the masses' part at n - 1, the leaks'
-// flow differenced about it), and the shift that makes x+ the state.
-[[gnu::always_inline]] inline void end_step(const VoltageModel& m, VoltageState& s, const double* xn, double mass_acceleration, double leak_flow) {
-    s.pressure_behind = m.pressure_per_volume_acceleration *
-                        (s.mass_acceleration_behind + (leak_flow - s.leak_flow_behind2) * m.half_rate);
-    s.mass_acceleration_behind = mass_acceleration;
-    s.leak_flow_behind2 = s.leak_flow_behind;
-    s.leak_flow_behind = leak_flow;
-    for (int a = 0; a < m.ND; ++a) {
-        s.xn_now[a] = s.x[a];
-        s.xp[a] = s.x[a];
-        s.x[a] = xn[a];
-    }
-    ++s.n;
-}
-
 // The step for nd_ masses known when compiled (0: m.ND at run time), so that the small
-// networks' loops unroll; every path does the same arithmetic in the same order.
+// networks' loops unroll; every path does the same arithmetic in the same order. force (per
+// mass, N) and volts (per loop, V), when given, act beside the model's own.
 template <int nd_>
-void step_masses(const VoltageModel& m, VoltageState& s, double e) {
+void step_masses(const VoltageModel& m, VoltageState& s, double e, const double* force, const double* volts) {
     const int nd = nd_ > 0 ? nd_ : m.ND;
     const int nl = static_cast<int>(m.loops.size()), nc = static_cast<int>(m.chambers.size());
     const double d = m.delta;
-    e = filtered(m, s, e);
+    e = step_parts::filtered(m, s, e);
     s.e = e;
     // The loops' known part of the centred current: u = Rs^-1*(e + (2Le/d)*i-).
     double* __restrict u = s.scratch_u.data();
     const double* __restrict i_half = s.i_half.data();
     for (int l = 0; l < nl; ++l) {
         double sum = 0;
-        for (int k = 0; k < nl; ++k) sum += m.Rs_inv[static_cast<size_t>(l * nl + k)] * (e + m.two_Le_d[k] * i_half[k]);
+        for (int k = 0; k < nl; ++k)
+            sum += m.Rs_inv[static_cast<size_t>(l * nl + k)] * ((volts ? e + volts[k] : e) + m.two_Le_d[k] * i_half[k]);
         u[l] = sum;
     }
     // x+ = P*x - Qx*x- + Fe*u + Fc*V-.
@@ -102,6 +66,8 @@ void step_masses(const VoltageModel& m, VoltageState& s, double e) {
         }
         for (int l = 0; l < nl; ++l) sum += Fe[a * nl + l] * u[l];
         for (int c = 0; c < nc; ++c) sum += m.Fc[static_cast<size_t>(a * nc + c)] * V_half[c];
+        if (force)
+            for (int b = 0; b < nd; ++b) sum += m.Fm[static_cast<size_t>(a * nd + b)] * force[b];
         xn[a] = sum;
     }
     // The centred velocities, and the energy the masses' own damping takes.
@@ -122,7 +88,7 @@ void step_masses(const VoltageModel& m, VoltageState& s, double e) {
         s.current[l] = ib;
         s.i_half[l] = 2 * ib - s.i_half[l];
     }
-    account_coils(m, s, e);
+    step_parts::account_coils(m, s, e);
     // The lossy chambers: the flow into the compliance, the pressure, the leak.
     double leak_flow = 0, chamber_loss = 0;
     for (int c = 0; c < nc; ++c) {
@@ -137,19 +103,19 @@ void step_masses(const VoltageModel& m, VoltageState& s, double e) {
         V = V + d * qc;
     }
     s.loss_chambers += d * chamber_loss;
-    end_step(m, s, xn, mass_acceleration, leak_flow);
+    step_parts::end_step(m, s, xn, mass_acceleration, leak_flow);
 }
 
 }  // namespace
 
-void reference_step(const VoltageModel& m, VoltageState& s, double e) {
+void reference_step(const VoltageModel& m, VoltageState& s, double e, const double* force, const double* volts) {
     switch (m.ND) {
-    case 1: return step_masses<1>(m, s, e);
-    case 2: return step_masses<2>(m, s, e);
-    case 3: return step_masses<3>(m, s, e);
-    case 4: return step_masses<4>(m, s, e);
-    case 5: return step_masses<5>(m, s, e);
-    default: return step_masses<0>(m, s, e);
+    case 1: return step_masses<1>(m, s, e, force, volts);
+    case 2: return step_masses<2>(m, s, e, force, volts);
+    case 3: return step_masses<3>(m, s, e, force, volts);
+    case 4: return step_masses<4>(m, s, e, force, volts);
+    case 5: return step_masses<5>(m, s, e, force, volts);
+    default: return step_masses<0>(m, s, e, force, volts);
     }
 }
 
@@ -187,62 +153,11 @@ void form_step_map(VoltageModel& m) {
 }
 
 void step(const VoltageModel& m, VoltageState& s, double e) {
-    const int nd = m.ND, nl = static_cast<int>(m.loops.size()), nc = static_cast<int>(m.chambers.size());
-    const double d = m.delta;
-    e = filtered(m, s, e);
+    if (m.large.on) return large_signal_step(m, s, e);
+    e = step_parts::filtered(m, s, e);
     s.e = e;
-    double* __restrict z = s.z_now.data();
-    double* __restrict x = s.x.data();
-    double* __restrict xp = s.xp.data();
-    for (int a = 0; a < nd; ++a) z[a] = x[a], z[nd + a] = xp[a];
-    for (int l = 0; l < nl; ++l) z[2 * nd + l] = s.i_half[l];
-    for (int c = 0; c < nc; ++c) z[2 * nd + nl + c] = s.V_half[c];
-    // z+ = A*z + b*e, each row summed in increasing column from its first non-zero term.
-    double* __restrict next = s.z_next.data();
-    const int rows = nd + nl + nc;
-    const int* __restrict start = m.row_start.data();
-    const int* __restrict column = m.column.data();
-    const double* __restrict coefficient = m.coefficient.data();
-    for (int r = 0; r < rows; ++r) {
-        double sum = 0;
-        for (int k = start[r]; k < start[r + 1]; ++k) sum += coefficient[k] * z[column[k]];
-        next[r] = sum + m.b[r] * e;
-    }
-    const double* xn = next;
-    // The centred velocities, the energy the masses' own damping takes, the radiated volume's
-    // acceleration.
-    double damping = 0, mass_acceleration = 0;
-    const double half_rate = m.half_rate, rate_squared = m.rate_squared;
-    for (int a = 0; a < nd; ++a) {
-        const double v = (xn[a] - xp[a]) * half_rate;
-        s.v[a] = v;
-        damping += m.C[a] * v * v;
-        mass_acceleration += m.area[a] * ((xn[a] - 2 * x[a] + xp[a]) * rate_squared);
-    }
-    s.loss_damping += d * damping;
-    // The centred currents and the voltage's work, the resistances' share.
-    for (int l = 0; l < nl; ++l) {
-        const double i_next = next[nd + l];
-        s.current[l] = (i_next + s.i_half[l]) / 2;
-        s.i_half[l] = i_next;
-    }
-    account_coils(m, s, e);
-    // The lossy chambers: the flow into the compliance, the pressure, the leak.
-    double leak_flow = 0, chamber_loss = 0;
-    for (int c = 0; c < nc; ++c) {
-        const StepChamber& ch = m.chambers[c];
-        double Q = 0;
-        for (const ChamberWall& w : ch.walls) Q += w.sA * s.v[w.mass];
-        double& V = s.V_half[c];
-        const double V_next = next[nd + nl + c];
-        const double qc = (V_next - V) / d;
-        const double p = ch.alpha * V + ch.beta * Q;
-        chamber_loss += ch.R_AB * qc * qc + ch.g_L * p * p;
-        leak_flow += ch.g_L * p;
-        V = V_next;
-    }
-    s.loss_chambers += d * chamber_loss;
-    end_step(m, s, xn, mass_acceleration, leak_flow);
+    step_parts::linear_map(m, s, e);
+    step_parts::finish_step(m, s, e);
 }
 
 double stored_energy(const VoltageModel& m, const VoltageState& s) {
@@ -259,7 +174,8 @@ double stored_energy(const VoltageModel& m, const VoltageState& s) {
     for (size_t l = 0; l < m.loops.size(); ++l) magnetic += m.loops[l].Le * s.i_half[l] * s.i_half[l];
     double air = 0;
     for (size_t c = 0; c < m.chambers.size(); ++c) air += s.V_half[c] * s.V_half[c] / m.chambers[c].C;
-    return kinetic / 2 + potential / 2 + magnetic / 2 + air / 2;
+    const double linear = kinetic / 2 + potential / 2 + magnetic / 2 + air / 2;
+    return m.large.on ? linear + large_signal_stored(m, s) : linear;
 }
 
 }  // namespace lfsim

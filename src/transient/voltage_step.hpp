@@ -24,10 +24,12 @@ struct VoltageState {
     // The energy ledger, J: the voltage's work, what the loops' resistances, the masses' own
     // damping and the chambers' losses took.
     double work = 0, loss_coils = 0, loss_damping = 0, loss_chambers = 0;
+    double loss_ports = 0;  // the ducts' flow losses (loss_k)
     // The radiated volume's acceleration at n - 1 from the masses, and the leaks' flow at
     // n - 1 and n - 2: the pressure's parts.
     double mass_acceleration_behind = 0, leak_flow_behind = 0, leak_flow_behind2 = 0;
     std::vector<double> scratch_u, scratch_x, z_now, z_next;
+    LargeSignalState large;  // a model with large-signal terms only
 };
 
 // At rest.
@@ -37,12 +39,16 @@ VoltageState rest_state(const VoltageModel& m);
 // model's linear map of the state.
 void step(const VoltageModel& m, VoltageState& s, double e);
 // The same by the equations in their order: the map is formed from it, and proven against it.
-void reference_step(const VoltageModel& m, VoltageState& s, double e);
+// force (N, per mass) and volts (V, per loop), when given, act beside the model's own terms:
+// the large-signal step's responses are formed from them.
+void reference_step(const VoltageModel& m, VoltageState& s, double e, const double* force = nullptr,
+                    const double* volts = nullptr);
 // Forms the model's linear map (row_start, column, coefficient, b) from reference_step; the
 // model must have no filter yet (they act on e before the map).
 void form_step_map(VoltageModel& m);
 
-// The energy held by the masses, coils and chambers between the last two steps, J.
+// The energy held by the masses, coils and chambers between the last two steps, J (with the
+// large-signal terms' own, when the model has them).
 double stored_energy(const VoltageModel& m, const VoltageState& s);
 
 }  // namespace lfsim
