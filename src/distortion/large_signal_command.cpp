@@ -1,5 +1,6 @@
 #include "distortion/large_signal_command.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,8 +28,19 @@ bool has_thermal(const Design& d) {
     return false;
 }
 
-// A sine that diverged is an error; one that did not settle within the cap, a warning.
+// A sine that diverged is an error; one that did not settle within the cap, a warning, as is a
+// fit the excursion left (once for each driver and series, with the farthest excursion).
 Status check_sines(Run& run, const DesignCase& d, const std::vector<SettledSine>& sines) {
+    std::vector<RangeLeft> left;
+    for (const SettledSine& s : sines)
+        for (const RangeLeft& r : s.ranges_left) {
+            auto same = std::find_if(left.begin(), left.end(), [&](const RangeLeft& l) {
+                return l.driver == r.driver && l.series == r.series;
+            });
+            if (same == left.end()) left.push_back(r);
+            else if (std::fabs(r.reached) > std::fabs(same->reached)) same->reached = r.reached;
+        }
+    warn_ranges_left(run, d.path, left);
     for (const SettledSine& s : sines) {
         if (!s.finite)
             return Status::fail(d.path, "the sine of " + text(s.frequency) + " Hz at " + text(s.voltage) +

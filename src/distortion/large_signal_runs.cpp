@@ -14,37 +14,25 @@ namespace {
 
 constexpr double noise_rate = 48000;
 
-// The two-node model of every driver with a thermal table, heated by its loop's current.
+// The coils' temperatures as the step heats them, at the last sample.
 class CoilHeating : public SampleConsumer {
 public:
-    CoilHeating(const Design& design, const VoltageModel& vm)
-        : design_(design), loops_(driver_loops(vm, static_cast<int>(design.drivers.size()))), dt_(1 / vm.rate) {
-        for (const DesignDriver& d : design.drivers)
-            T_.push_back(d.thermal ? at_ambient(*d.thermal) : CoilTemperature{20, 20});
-    }
+    CoilHeating(const Design& design, const VoltageModel& vm) : vm_(vm), T_(ambient_temperatures(design)) {}
     void take(const TimeSample& s) override {
-        for (size_t k = 0; k < T_.size(); ++k) {
-            const DesignDriver& d = design_.drivers[k];
-            if (!d.thermal) continue;
-            const double re = k == 0 ? design_.drive.re : d.coil.re;
-            const double i = s.current[loops_[k]];
-            if (!std::isfinite(i)) finite_ = false;
-            advance(*d.thermal, i * i * coil_resistance(*d.thermal, re, T_[k].Tv), dt_, T_[k]);
+        for (size_t k = 0; k < vm_.large.coils.size(); ++k) {
+            const LargeSignalCoil& c = vm_.large.coils[k];
+            if (!c.thermal) continue;
+            T_[static_cast<size_t>(c.driver)] = s.coil_temperature[k];
+            if (!std::isfinite(s.coil_temperature[k])) finite_ = false;
         }
+        if (!std::isfinite(s.p)) finite_ = false;
     }
     bool enough() const override { return !finite_; }
-    NoiseHeat result() const {
-        NoiseHeat h;
-        for (const CoilTemperature& T : T_) h.coil_c.push_back(T.Tv);
-        h.finite = finite_;
-        return h;
-    }
+    NoiseHeat result() const { return {T_, finite_}; }
 
 private:
-    const Design& design_;
-    std::vector<int> loops_;
-    double dt_;
-    std::vector<CoilTemperature> T_;
+    const VoltageModel& vm_;
+    std::vector<double> T_;
     bool finite_ = true;
 };
 

@@ -21,9 +21,9 @@ std::vector<SettledSine> distortion_sweep(const TimeDesign& design, const std::v
 double linear_spl(const TimeDesign& design, double f, double voltage);
 
 // Each driver's coil temperature (degC) at the end of `seconds` of pink noise of `voltage` V rms
-// (simulate's noise of seed 1 at 48000 samples/s), the two-node model of its thermal table
-// driven by the simulated current, P = i^2*Re(Tv) at every sample; a driver without a thermal
-// table stays at 20 degC. coil_c holds them, finite false when the run diverged.
+// (simulate's noise of seed 1 at 48000 samples/s), as the step heats it: the two-node model of
+// its thermal table under P = i^2*Re(Tv), its resistance following its temperature; a driver
+// without a thermal table stays at 20 degC. finite is false when the run diverged.
 struct NoiseHeat {
     std::vector<double> coil_c;
     bool finite = true;

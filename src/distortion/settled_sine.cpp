@@ -147,6 +147,7 @@ SettledSine settle_sine(const TimeDesign& design, double f, double voltage) {
         r.coil_power.push_back(windows.power(a));
     }
     for (double v : r.pressure) r.finite = r.finite && std::isfinite(v);
+    r.ranges_left = ranges_left(vm, state);
     return r;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "distortion/time_design.hpp"
+#include "transient/large_signal_step.hpp"
 
 namespace lfsim {
 
@@ -38,6 +39,7 @@ struct SettledSine {
     double seconds = 0;    // simulated until settled (or the cap)
     bool settled = false;
     bool finite = true;
+    std::vector<RangeLeft> ranges_left;  // the fits the excursion left
 };
 
 // The sine of `voltage` V rms at f Hz in the design, run until settled or longest_settling.

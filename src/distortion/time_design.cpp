@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "transient/coil_temperature.hpp"
+#include "transient/large_signal_step.hpp"
 
 namespace lfsim {
 
@@ -51,7 +52,9 @@ std::vector<double> ambient_temperatures(const Design& design) {
 
 VoltageModel time_model(const TimeDesign& t, double rate) {
     const PhysicalModel& model = t.model.physical;
-    return voltage_model(model, coil_circuit(model, t.driver, t.design.drive), t.design.drive, rate);
+    VoltageModel vm = voltage_model(model, coil_circuit(model, t.driver, t.design.drive), t.design.drive, rate);
+    add_large_signal(vm, model, large_signal_terms(t.design));
+    return vm;
 }
 
 std::vector<int> driver_loops(const VoltageModel& vm, int drivers) {
