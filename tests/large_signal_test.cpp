@@ -5,6 +5,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "design/design_file.hpp"
@@ -140,15 +143,34 @@ TEST(LargeSignal, OnlyTermsThatChangeAnythingReachTheStep) {
     EXPECT_NEAR(terms.ducts[0].area, 40e-4, 1e-15);
 }
 
-// The README's example driver: it reads, its series stay positive over their fits, and simulate
-// steps it with the coil's temperature among its columns.
-TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
+std::string readme_example() {
     std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t section = readme.find("\n### Large signal\n");
-    ASSERT_NE(section, std::string::npos);
+    EXPECT_NE(section, std::string::npos);
     const size_t begin = readme.find("```toml\n", section) + 8;
-    const std::string text = readme.substr(begin, readme.find("```\n", begin) - begin);
+    return readme.substr(begin, readme.find("```\n", begin) - begin);
+}
+
+// The rows of a table: its columns by name, each a vector of its values.
+std::map<std::string, std::vector<double>> columns_of(const std::string& csv) {
+    std::istringstream in(csv);
+    std::string line, cell;
+    std::getline(in, line);
+    std::vector<std::string> names;
+    for (std::istringstream head(line); std::getline(head, cell, ',');) names.push_back(cell);
+    std::map<std::string, std::vector<double>> out;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        for (size_t k = 0; std::getline(row, cell, ','); ++k) out[names[k]].push_back(std::stod(cell));
+    }
+    return out;
+}
+
+// The README's example driver: it reads, its series stay positive over their fits, and simulate
+// steps it with the coil's temperature among its columns.
+TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
+    const std::string text = readme_example();
     Design d;
     Status s = read_design(text, "woofer.toml", d);
     ASSERT_TRUE(s.ok()) << s.failure().what;
@@ -164,6 +186,62 @@ TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
     const std::string table = folder.read("simulate_woofer.csv");
     EXPECT_EQ(table.substr(0, table.find('\n')),
               "time_s,voltage_v,current_a,excursion_mm,port_velocity_m_s,pressure_pa,coil_temperature_c");
+    EXPECT_NE(folder.read("simulate_summary.csv").find("\nwoofer,coil_temperature_c,"), std::string::npos);
+}
+
+// A run long against the coil's and the magnet's time constants (here 0.09 s and 0.41 s) ends
+// with the coil P*(Rtv + Rtm) above the ambient, P the mean power into the coil's resistance at
+// its temperature, i^2*re*(1 + alpha*(T - t0)), as the table's current and temperature give it
+// over the last second.
+TEST(LargeSignal, SimulatedCoilSettlesAtTheStagesSteadyRise) {
+    const std::string text = with(with(readme_example(), "ctv = 5.0", "ctv = 0.05"), "ctm = 400.0", "ctm = 0.2");
+    test::ScratchFolder folder;
+    folder.write("woofer.toml", text);
+    const test::RunResult r = folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "100",
+                                              "--voltage", "10", "--length", "5", "--rate", "8000"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const auto table = columns_of(folder.read("simulate_woofer.csv"));
+    const std::vector<double>& i = table.at("current_a");
+    const std::vector<double>& T = table.at("coil_temperature_c");
+    ASSERT_EQ(T.size(), 40000u);
+    double power = 0, mean_T = 0;
+    for (size_t k = T.size() - 8000; k < T.size(); ++k) {
+        power += i[k] * i[k] * 5.6 * (1 + 0.00393 * (T[k] - 20)) / 8000;
+        mean_T += T[k] / 8000;
+    }
+    const double expected = 20 + power * (2.5 + 1.5);
+    std::printf("mean power %.4g W over the last second: coil at %.5g degC, the steady rise gives %.5g degC\n",
+                power, mean_T, expected);
+    EXPECT_GT(mean_T, 40);
+    EXPECT_NEAR((mean_T - 20) / (expected - 20), 1, 2e-3);
+}
+
+// An excursion beyond a fit's range is said once per series, also when --listen runs the design
+// twice; a run within the ranges says nothing.
+TEST(LargeSignal, LeavingAFitsRangeWarnsOncePerSeries) {
+    test::ScratchFolder folder;
+    folder.write("woofer.toml", readme_example());
+    const test::RunResult within =
+        folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "60", "--length", "0.2"});
+    EXPECT_EQ(within.exit_status, 0);
+    EXPECT_EQ(within.err, "");
+    const test::RunResult beyond = folder.run("", {"simulate", "woofer.toml", "--signal", "burst", "--frequency", "30",
+                                                   "--voltage", "40", "--listen"});
+    EXPECT_EQ(beyond.exit_status, 0) << beyond.err;
+    std::vector<std::string> lines;
+    std::istringstream err(beyond.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << beyond.err;
+    const char* fits[] = {"Bl(x) from -8 to 8 mm (bl_from, bl_to)", "Kms(x) from -9 to 9 mm (kms_from, kms_to)",
+                          "Le(x) from -8 to 8 mm (le_from, le_to)"};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(lines[k].rfind("lfsim: warning: woofer.toml: driver woofer: the excursion reached ", 0), 0u) << lines[k];
+        EXPECT_NE(lines[k].find(std::string(" mm, beyond the fit of ") + fits[k] +
+                                ", where the value is held at the range's end; lower the voltage, or widen the fit "
+                                "to cover the excursion"),
+                  std::string::npos)
+            << lines[k];
+    }
 }
 
 struct BadLargeSignal {
