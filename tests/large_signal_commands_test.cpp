@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -185,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"zero_thd", {"maxspl", "vented.toml", "--thd", "0"}, "option '--thd' needs a value above 0"}),
     [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.name); });
 
+// A sine whose numbers cannot be right (here a voltage whose harmonics overflow when squared) is
+// an error naming the frequency and the voltage, and the earlier table stays.
+TEST(LargeSignalCommands, ARunThatIsNotFiniteIsAnError) {
+    test::ScratchFolder folder;
+    folder.write("vented.toml", example_text("vented.toml"));
+    folder.write("distortion_vented.csv", "earlier\n");
+    const test::RunResult r = folder.run("", {"distortion", "vented.toml", "--voltage", "1e300", "--per-octave", "1"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err.rfind("lfsim: vented.toml: the sine of 20 Hz at 1e+300 V rms grows without bound", 0), 0u) << r.err;
+    EXPECT_EQ(folder.read("distortion_vented.csv"), "earlier\n");
+}
+
 // A design file that cannot be read names its line and key, and nothing is written.
 TEST(LargeSignalCommands, UnreadableDesignNamesTheLineAndWritesNothing) {
     test::ScratchFolder folder;
@@ -194,6 +207,22 @@ TEST(LargeSignalCommands, UnreadableDesignNamesTheLineAndWritesNothing) {
     EXPECT_NE(r.err.find("lfsim: vented.toml: line "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("volume"), std::string::npos) << r.err;
     EXPECT_EQ(folder.files().size(), 1u);
+}
+
+// A table that cannot be written (a full disk, here /dev/full) is an error naming it, and the
+// other design's table of an earlier run stays as it was: the tables are put in place together.
+TEST(LargeSignalCommands, AFailedWriteKeepsTheEarlierTables) {
+    test::ScratchFolder folder;
+    folder.write("vented.toml", example_text("vented.toml"));
+    folder.write("sealed.toml", example_text("sealed.toml"));
+    folder.write("distortion_vented.csv", "earlier\n");
+    std::filesystem::create_symlink("/dev/full", folder.path() / "distortion_sealed.csv");
+    const test::RunResult r =
+        folder.run("", {"distortion", "vented.toml", "sealed.toml", "--voltage", "2", "--per-octave", "1"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "lfsim: distortion_sealed.csv: write failed: No space left on device\n");
+    EXPECT_EQ(folder.read("distortion_vented.csv"), "earlier\n");
+    EXPECT_EQ(r.out.find("written"), std::string::npos) << r.out;
 }
 
 // plot draws a chart of each table, well-formed, and says so.

@@ -146,7 +146,11 @@ SettledSine settle_sine(const TimeDesign& design, double f, double voltage) {
         r.excursion.push_back(windows.amplitudes(static_cast<size_t>(a) + 1));
         r.coil_power.push_back(windows.power(a));
     }
+    // What the tables derive must be finite too: amplitudes near the top of the doubles
+    // overflow when squared for the THD.
     for (double v : r.pressure) r.finite = r.finite && std::isfinite(v);
+    r.finite = r.finite && r.pressure[1] > 0 && std::isfinite(thd_percent(r.pressure));
+    for (const Harmonics& x : r.excursion) r.finite = r.finite && std::isfinite(thd_percent(x) + x[0]);
     r.ranges_left = ranges_left(vm, state);
     return r;
 }
