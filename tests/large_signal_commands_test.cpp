@@ -285,8 +285,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedFormCase{"kms1", "kms1 = 0.053296\nkms_from = -10.0\nkms_to = 10.0\n", 2, 0.05}),
     [](const ::testing::TestParamInfo<ClosedFormCase>& i) { return std::string(i.param.name); });
 
-// The README's charts of the example are what its commands draw today.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// The README's charts of the example are what its commands draw today. Three minutes of pink
+// noise and some 250 sines take a minute and a half under the sanitizers on two cores: the
+// plain build checks the charts, whose numbers are the same.
 TEST(LargeSignalCommands, ReadmeChartsAreThoseOfTheExample) {
+    if (sanitized) GTEST_SKIP() << "the plain build checks the README's charts";
     test::ScratchFolder folder;
     folder.write("large_signal.toml", example_text("large_signal.toml"));
     ASSERT_EQ(folder.run("", {"distortion", "large_signal.toml", "--voltage", "10", "--per-octave", "6"}).exit_status, 0);
