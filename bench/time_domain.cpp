@@ -23,6 +23,7 @@
 #include "simulate/simulate_command.hpp"
 #include "simulate/time_tables.hpp"
 #include "transient/drive_signal.hpp"
+#include "transient/large_signal_step.hpp"
 #include "transient/voltage_model.hpp"
 #include "transient/voltage_step.hpp"
 
@@ -31,7 +32,9 @@ namespace {
 
 constexpr double rate = 48000;
 
-void step_design(benchmark::State& state, const std::string& name) {
+// large: with the design's large-signal terms (else its linear model alone); the burst at
+// `rms` volts.
+void step_design(benchmark::State& state, const std::string& name, bool large = false, double rms = 2.83) {
     Design design;
     if (!read_design(edited_design(name, "", ""), name, design).ok()) {
         state.SkipWithError("design not read");
@@ -39,10 +42,12 @@ void step_design(benchmark::State& state, const std::string& name) {
     }
     const PhysicalModel model = network_model(design).physical;
     const DriverParameters driver = driver_parameters(model.driver, model.air, design.drive);
-    const VoltageModel vm = voltage_model(model, coil_circuit(model, driver, design.drive), design.drive, rate);
+    VoltageModel vm = voltage_model(model, coil_circuit(model, driver, design.drive), design.drive, rate);
+    if (large) add_large_signal(vm, model, large_signal_terms(design));
     SignalRequest request;
     request.kind = SignalKind::burst;
     request.frequency = 40;
+    request.voltage = rms;
     std::unique_ptr<DriveSignal> signal;
     (void)make_drive_signal(request, "", 1, rate, signal);
     // A second of the burst's voltage, formed beforehand and stepped over and over: the step's
@@ -56,6 +61,7 @@ void step_design(benchmark::State& state, const std::string& name) {
         if (++n == volts.size()) n = 0;
     }
     benchmark::DoNotOptimize(s.x.data());
+    if (large) state.counters["iterations"] = static_cast<double>(s.large.iterations) / static_cast<double>(state.iterations());
     state.counters["masses"] = vm.ND;
     state.counters["nnz"] = static_cast<double>(vm.coefficient.size());
     state.counters["substeps"] = vm.substeps;
@@ -67,9 +73,18 @@ void step_design(benchmark::State& state, const std::string& name) {
 void BM_VoltageStep_Vented(benchmark::State& state) { step_design(state, "vented.toml"); }
 void BM_VoltageStep_Bandpass6(benchmark::State& state) { step_design(state, "bandpass6.toml"); }
 void BM_VoltageStep_25Masses(benchmark::State& state) { step_design(state, "twelve"); }
+// The README's example driver in its vented box: its linear model, and with every large-signal
+// term (Bl, Kms and Le of order 2, the coil's temperature, the port's flow loss), under the
+// burst at 40 Hz and 3 V or 20 V rms (its peak excursion about 1.5 mm and 9 mm).
+void BM_VoltageStep_Woofer_Linear(benchmark::State& state) { step_design(state, "woofer"); }
+void BM_VoltageStep_Woofer_LargeSignal(benchmark::State& state) {
+    step_design(state, "woofer", true, static_cast<double>(state.range(0)));
+}
 BENCHMARK(BM_VoltageStep_Vented);
 BENCHMARK(BM_VoltageStep_Bandpass6);
 BENCHMARK(BM_VoltageStep_25Masses);
+BENCHMARK(BM_VoltageStep_Woofer_Linear);
+BENCHMARK(BM_VoltageStep_Woofer_LargeSignal)->Arg(3)->Arg(20);
 
 // lfsim simulate bandpass6.toml --signal wav --wav music.wav [--every N]: a 10-minute 16-bit
 // WAV at 48 kHz, with the pressure WAV, the summary and the table every N samples (range(0);

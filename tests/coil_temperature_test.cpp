@@ -71,5 +71,24 @@ TEST(CoilTemperature, ResistanceRisesWithTheCopperCoefficient) {
     EXPECT_DOUBLE_EQ(coil_resistance(th, 6.0, 120), 6.0 * (1 + 0.00393 * 100));
 }
 
+// The rule as a linear map formed once gives the rule's temperatures, to rounding, under a power
+// that changes every step, at a time step's dt and at a coarse one.
+TEST(CoilTemperature, FormedStepIsTheRule) {
+    const CoilThermal th = woofer();
+    for (double dt : {1 / 48000.0, 0.5}) {
+        const ThermalStep formed = thermal_step(th, dt);
+        CoilTemperature a = at_ambient(th), b = a;
+        double worst = 0;
+        for (int n = 0; n < 20000; ++n) {
+            const double P = 40 * (1 + std::sin(0.01 * n)) * (1 + std::sin(0.37 * n));
+            advance(th, P, dt, a);
+            advance(formed, P, b);
+            worst = std::max({worst, std::fabs(a.Tv - b.Tv), std::fabs(a.Tm - b.Tm)});
+        }
+        EXPECT_GT(a.Tv, th.ambient + 1) << dt;
+        EXPECT_LT(worst, 1e-11 * a.Tv) << dt;
+    }
+}
+
 }  // namespace
 }  // namespace lfsim

@@ -12,6 +12,17 @@ std::string example_text(const std::string& name) {
     return text.str();
 }
 
+std::string large_signal_example() {
+    std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t section = readme.find("\n### Large signal\n");
+    if (section == std::string::npos) return "";
+    const size_t begin = readme.find("```toml\n", section) + 8;
+    return readme.substr(begin, readme.find("```\n", begin) - begin);
+}
+
 std::string twelve_subchambers() {
     std::string t = example_text("case1.toml");
     t = t.substr(0, t.find("[[chamber]]"));
@@ -39,6 +50,7 @@ std::string two_drivers(const std::string& wiring) {
 
 std::string edited_design(const std::string& name, const std::string& from, const std::string& to, bool* found) {
     std::string t = name == "twelve"     ? twelve_subchambers()
+                    : name == "woofer"   ? large_signal_example()
                     : name == "parallel" ? two_drivers("parallel")
                     : name == "series"   ? two_drivers("series")
                                          : example_text(name);

@@ -17,7 +17,11 @@ std::string twelve_subchambers();
 // reversed, wired "parallel" or "series" with Rg 0.4 ohm.
 std::string two_drivers(const std::string& wiring);
 
-// An example's text (or "twelve", "parallel", "series": the networks above) with the first `from` replaced by
+// The README's example driver with every large-signal term, in its vented box (the first TOML
+// block of its section "Large signal"); empty when the README has no such section.
+std::string large_signal_example();
+
+// An example's text (or "twelve", "parallel", "series", "woofer": the texts above) with the first `from` replaced by
 // `to`; "" leaves it as it is. found is false when `from` is not in it.
 std::string edited_design(const std::string& name, const std::string& from, const std::string& to,
                           bool* found = nullptr);

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <complex>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -31,16 +29,6 @@ std::string with(std::string text, const std::string& from, const std::string& t
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-// The README's example driver in its vented box, with every large-signal term.
-std::string readme_example() {
-    std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
-    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t section = readme.find("\n### Large signal\n");
-    EXPECT_NE(section, std::string::npos);
-    const size_t begin = readme.find("```toml\n", section) + 8;
-    return readme.substr(begin, readme.find("```\n", begin) - begin);
 }
 
 struct Prepared {
@@ -186,11 +174,11 @@ std::string two_drivers_with_terms(const std::string& wiring) {
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, LargeSignalEnergy,
-    ::testing::Values(EnergyCase{"example_within_the_fits", readme_example(), 10},
+    ::testing::Values(EnergyCase{"example_within_the_fits", large_signal_example(), 10},
                       // Beyond the fits' ranges the series are held: the force stays continuous.
-                      EnergyCase{"example_beyond_the_fits", readme_example(), 45},
+                      EnergyCase{"example_beyond_the_fits", large_signal_example(), 45},
                       // The chamber's losses couple the duct to the cone: one Newton iteration for all.
-                      EnergyCase{"example_lossy_box", with(readme_example(), "volume = 25.0", "volume = 25.0\nql = 7\nqa = 5"),
+                      EnergyCase{"example_lossy_box", with(large_signal_example(), "volume = 25.0", "volume = 25.0\nql = 7\nqa = 5"),
                                  20},
                       EnergyCase{"two_drivers_series", two_drivers_with_terms("series"), 30},
                       EnergyCase{"two_drivers_parallel", two_drivers_with_terms("parallel"), 30}),
@@ -347,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Voltages, PortCompression, ::testing::Values(5.0, 20.0)
 // power, changes the response only at the third).
 
 TEST(LargeSignalStep, SmallSignalsDifferFromTheLinearByTheSquareOfTheVoltage) {
-    const std::string text = readme_example();
+    const std::string text = large_signal_example();
     const Prepared linear = prepared(text, true), large = prepared(text);
     std::unique_ptr<DriveSignal> signal = burst(50, 1, 0.2);
     std::vector<double> differences;
@@ -418,6 +406,30 @@ TEST(ExcursionFunctions, DividedDifferencesAcrossTheEndsAndThePotential) {
         EXPECT_NEAR(dU.slope(x), (kms.value(x) - kms.c[0]) * x, 1e-12) << x;
         EXPECT_NEAR(dBl.value(x), bl.value(x) - bl.c[0], 1e-12) << x;
     }
+}
+
+// The straight-line solve of a single coil's cone and loop and the general Newton iteration
+// take the same steps, to rounding, through a burst that leaves every fit's range.
+TEST(LargeSignalStep, OneCoilSolveIsTheGeneralIteration) {
+    const Prepared p = prepared(large_signal_example());
+    ASSERT_TRUE(p.vm.large.one_coil);
+    VoltageModel general = p.vm;
+    general.large.one_coil = false;
+    std::unique_ptr<DriveSignal> signal = burst(30, 40, 0.2);
+    VoltageState a = rest_state(p.vm), b = rest_state(general);
+    double worst_x = 0, worst_i = 0, peak_x = 0, peak_i = 0;
+    for (long long n = 0; n < static_cast<long long>(0.2 / p.vm.delta); ++n) {
+        const double e = signal->at(static_cast<double>(n) * p.vm.delta);
+        step(p.vm, a, e);
+        step(general, b, e);
+        worst_x = std::max(worst_x, std::fabs(a.x[0] - b.x[0]));
+        worst_i = std::max(worst_i, std::fabs(a.i_half[0] - b.i_half[0]));
+        peak_x = std::max(peak_x, std::fabs(a.x[0]));
+        peak_i = std::max(peak_i, std::fabs(a.i_half[0]));
+    }
+    EXPECT_GT(peak_x, 0.009);  // beyond the fits of +-8 and +-9 mm
+    EXPECT_LT(worst_x, 1e-12 * peak_x);
+    EXPECT_LT(worst_i, 1e-12 * peak_i);
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
 #include <string>
 
 #include "design/design_file.hpp"
+#include "design_texts.hpp"
 #include "e2e_support.hpp"
 
 namespace lfsim {
@@ -143,14 +142,6 @@ TEST(LargeSignal, OnlyTermsThatChangeAnythingReachTheStep) {
     EXPECT_NEAR(terms.ducts[0].area, 40e-4, 1e-15);
 }
 
-std::string readme_example() {
-    std::ifstream in(std::string(LFSIM_SOURCE_DIR) + "/README.md");
-    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t section = readme.find("\n### Large signal\n");
-    EXPECT_NE(section, std::string::npos);
-    const size_t begin = readme.find("```toml\n", section) + 8;
-    return readme.substr(begin, readme.find("```\n", begin) - begin);
-}
 
 // The rows of a table: its columns by name, each a vector of its values.
 std::map<std::string, std::vector<double>> columns_of(const std::string& csv) {
@@ -170,7 +161,7 @@ std::map<std::string, std::vector<double>> columns_of(const std::string& csv) {
 // The README's example driver: it reads, its series stay positive over their fits, and simulate
 // steps it with the coil's temperature among its columns.
 TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
-    const std::string text = readme_example();
+    const std::string text = large_signal_example();
     Design d;
     Status s = read_design(text, "woofer.toml", d);
     ASSERT_TRUE(s.ok()) << s.failure().what;
@@ -194,7 +185,7 @@ TEST(LargeSignal, ReadmeExampleReadsAndSimulates) {
 // its temperature, i^2*re*(1 + alpha*(T - t0)), as the table's current and temperature give it
 // over the last second.
 TEST(LargeSignal, SimulatedCoilSettlesAtTheStagesSteadyRise) {
-    const std::string text = with(with(readme_example(), "ctv = 5.0", "ctv = 0.05"), "ctm = 400.0", "ctm = 0.2");
+    const std::string text = with(with(large_signal_example(), "ctv = 5.0", "ctv = 0.05"), "ctm = 400.0", "ctm = 0.2");
     test::ScratchFolder folder;
     folder.write("woofer.toml", text);
     const test::RunResult r = folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "100",
@@ -216,11 +207,33 @@ TEST(LargeSignal, SimulatedCoilSettlesAtTheStagesSteadyRise) {
     EXPECT_NEAR((mean_T - 20) / (expected - 20), 1, 2e-3);
 }
 
+// Tables whose terms are all 0, and a loss_k of 0, leave simulate's files as the design without them
+// writes them, byte for byte.
+TEST(LargeSignal, ZeroTermsSimulateAsTheLinearDesign) {
+    const std::string vented = example_text("vented.toml");
+    const std::string zeros = with(with(vented, "front = \"outside\"\n",
+                                        "front = \"outside\"\n\n[driver.large_signal]\nbl1 = 0.0\nbl_from = -8.0\n"
+                                        "bl_to = 8.0\nkms2 = 0.0\nkms_from = -9.0\nkms_to = 9.0\nle1 = 0.0\n"
+                                        "le_from = -5.0\nle_to = 5.0\n"),
+                                   "damping = 1.0", "damping = 1.0\nloss_k = 0.0");
+    test::ScratchFolder linear, zero;
+    linear.write("vented.toml", vented);
+    zero.write("vented.toml", zeros);
+    const std::vector<std::string> args{"simulate", "vented.toml", "--signal", "burst", "--voltage", "30", "--listen"};
+    const test::RunResult a = linear.run("", args), b = zero.run("", args);
+    EXPECT_EQ(a.exit_status, 0);
+    EXPECT_EQ(b.exit_status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(b.err, "");
+    for (const char* file : {"simulate_vented.csv", "simulate_summary.csv", "vented_pressure.wav", "vented_listen.wav"})
+        EXPECT_TRUE(linear.read(file) == zero.read(file)) << file;
+}
+
 // An excursion beyond a fit's range is said once per series, also when --listen runs the design
 // twice; a run within the ranges says nothing.
 TEST(LargeSignal, LeavingAFitsRangeWarnsOncePerSeries) {
     test::ScratchFolder folder;
-    folder.write("woofer.toml", readme_example());
+    folder.write("woofer.toml", large_signal_example());
     const test::RunResult within =
         folder.run("", {"simulate", "woofer.toml", "--signal", "sine", "--frequency", "60", "--length", "0.2"});
     EXPECT_EQ(within.exit_status, 0);

@@ -22,7 +22,23 @@ void advance(const CoilThermal& th, double P, double dt, CoilTemperature& T) {
     T.Tm = 2 * Tmc - T.Tm;
 }
 
-double coil_resistance(const CoilThermal& th, double re, double Tv) { return re * (1 + th.alpha * (Tv - th.t0)); }
+ThermalStep thermal_step(const CoilThermal& th, double dt) {
+    // advance's Cramer solution with T+ = 2*Tc - T, its terms gathered by Tv, Tm, P and Ta.
+    const double gv = 1 / th.rtv, gm = 1 / th.rtm;
+    const double cv = 2 * th.ctv / dt, cm = 2 * th.ctm / dt;
+    const double a11 = cv + gv, a12 = -gv, a21 = -gv, a22 = cm + gv + gm;
+    const double det = a11 * a22 - a12 * a21;
+    ThermalStep s;
+    s.vv = 2 * a22 * cv / det - 1;
+    s.vm = -2 * a12 * cm / det;
+    s.vp = 2 * a22 / det;
+    s.v0 = -2 * a12 * gm * th.ambient / det;
+    s.mv = -2 * a21 * cv / det;
+    s.mm = 2 * a11 * cm / det - 1;
+    s.mp = -2 * a21 / det;
+    s.m0 = 2 * a11 * gm * th.ambient / det;
+    return s;
+}
 
 double steady_rise(const CoilThermal& th, double P) { return P * (th.rtv + th.rtm); }
 

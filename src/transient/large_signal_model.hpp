@@ -24,6 +24,7 @@ struct LargeSignalCoil {
     ExcursionFunction dLe;   // Le(x) - Le0, mH
     ExcursionFunction dU;    // the suspension's potential beyond its linear spring, N*mm
     std::optional<CoilThermal> thermal;
+    ThermalStep heat;  // its advance over the model's step
     double Re = 0;  // ohm, the coil's own at t0
     // Its places among the unknowns of the step: the cone's x+ (Bl, Kms or Le) and the loop's
     // i+ (Bl, Le or a thermal table); -1 when it has none.
@@ -51,22 +52,25 @@ struct LargeSignalModel {
     std::vector<double> response;
     std::vector<double> G;  // unknowns x unknowns: the unknowns' own rows of response
     std::vector<int> loop_unknown;  // per loop, its i+'s place among the unknowns or -1
+    // One coil whose cone and loop are the only Newton unknowns: solved in straight lines.
+    bool one_coil = false;
 };
 
 // What the large-signal step carries from step to step.
 struct LargeSignalState {
-    std::vector<double> w;       // the inputs of the last step (the next one's first guess)
+    // The inputs of the last two steps: the next one's first guess extrapolates them.
+    std::vector<double> w, w_behind;
     std::vector<double> y, y0, r, jacobian, dw;  // the unknowns and the Newton iteration's scratch
     // Per coil: Le(x) - Le0 (H) at x_n and x_(n-1), the excursion's extremes (m), the temperatures
     // and the coil's resistance at t_n.
     std::vector<double> dLe_now, dLe_behind, low, high;
     // Per coil, found at x_n for the step: Bl(x_n) - Bl0 with the coil's sign (N/A), half the
     // suspension's stiffness beyond its linear spring (N/m), the coil's resistance above re
-    // (ohm); and Le(x+) - Le0 as the last iteration found it (H).
-    std::vector<double> dBl, half_stiffness, dRe, dLe_next;
+    // (ohm); and Le(x+) - Le0 as the last iteration found it (H) with its slope (H/m).
+    std::vector<double> dBl, half_stiffness, dRe, dLe_next, dLe_slope;
     std::vector<CoilTemperature> temperature;
     std::vector<double> coil_temperature, coil_resistance;
-    int iterations = 0;     // Newton iterations over the run, for the benchmark and the checks
+    long long iterations = 0;  // evaluations of the inputs over the run, for the benchmark and the checks
 };
 
 }  // namespace lfsim

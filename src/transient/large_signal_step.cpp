@@ -62,7 +62,7 @@ void evaluate(const VoltageModel& m, VoltageState& s, const double* y, double* w
     const LargeSignalModel& L = m.large;
     LargeSignalState& g = s.large;
     const int n = static_cast<int>(L.row.size());
-    const double d = m.delta, half_rate = m.half_rate;
+    const double half_rate = m.half_rate, rate = 2 * half_rate;
     for (int j = 0; j < n; ++j) w[j] = 0;
     for (int j = 0; j < n * n; ++j) dw[j] = 0;
     for (size_t k = 0; k < L.coils.size(); ++k) {
@@ -83,12 +83,13 @@ void evaluate(const VoltageModel& m, VoltageState& s, const double* y, double* w
                 const double slope = c.dLe.divided(a, b);  // mH/mm = H/m
                 const double L_next = c.dLe.value(a) * 1e-3;
                 g.dLe_next[k] = L_next;
+                g.dLe_slope[k] = slope;
                 f += 0.5 * i_plus * i_minus * slope;
                 dw[xu * n + iu] += 0.5 * i_minus * slope;
                 const double Lh_next = (g.dLe_now[k] + L_next) / 2, Lh = (g.dLe_behind[k] + g.dLe_now[k]) / 2;
-                w[iu] -= (Lh_next * i_plus - Lh * i_minus) / d;
-                dw[iu * n + iu] -= Lh_next / d;
-                dw[iu * n + xu] -= i_plus * slope / (2 * d);
+                w[iu] -= (Lh_next * i_plus - Lh * i_minus) * rate;
+                dw[iu * n + iu] -= Lh_next * rate;
+                dw[iu * n + xu] -= i_plus * slope * half_rate;
             }
             if (c.bl) {
                 const double dB = g.dBl[k];
@@ -114,41 +115,52 @@ void evaluate(const VoltageModel& m, VoltageState& s, const double* y, double* w
 }
 
 constexpr double newton_tolerance = 1e-13;
+// A correction of the masses' x+ below this share of their excursion is taken with the inputs
+// linearised about the guess: the loops' inputs are linear in their i+, so what is left is of
+// the order of the correction times the Jacobian's approximations on x+, far below rounding of
+// the energy.
+constexpr double linear_enough = 1e-7;
 constexpr int newton_limit = 12;
 
-// The unknowns solved from the last step's inputs as the first guess; g.w[0..n) the inputs
-// found.
+// The unknowns, from the last two steps' inputs extrapolated as the first guess; g.w[0..n) the
+// inputs found.
 void solve_unknowns(const VoltageModel& m, VoltageState& s) {
     const LargeSignalModel& L = m.large;
     LargeSignalState& g = s.large;
     const int n = static_cast<int>(L.row.size());
     if (n == 0) return;
     const double* next = s.z_next.data();
-    double* y = g.y.data();
-    double* y0 = g.y0.data();
-    double* r = g.r.data();
-    double* J = g.jacobian.data();
-    double* dw = g.dw.data();
-    double* w = g.w.data();
-    const double* G = L.G.data();
+    double* __restrict y = g.y.data();
+    double* __restrict y0 = g.y0.data();
+    double* __restrict r = g.r.data();
+    double* __restrict J = g.jacobian.data();
+    double* __restrict dw = g.dw.data();
+    double* __restrict w = g.w.data();
+    double* __restrict w_behind = g.w_behind.data();
+    const double* __restrict G = L.G.data();
+    const int* row = L.row.data();
+    for (int k = 0; k < n; ++k) {
+        const double guess = 2 * w[k] - w_behind[k];
+        w_behind[k] = w[k];
+        w[k] = guess;
+    }
     for (int j = 0; j < n; ++j) {
-        y0[j] = next[L.row[j]];
+        y0[j] = next[row[j]];
         double sum = y0[j];
         for (int k = 0; k < n; ++k) sum += G[j * n + k] * w[k];
         y[j] = sum;
     }
     for (int iteration = 1;; ++iteration) {
         evaluate(m, s, y, w, dw);
+        g.iterations += 1;
         bool done = true;
         for (int j = 0; j < n; ++j) {
             double sum = y0[j];
             for (int k = 0; k < n; ++k) sum += G[j * n + k] * w[k];
             r[j] = sum - y[j];
-            const int row = L.row[j];
-            const double held = row < m.ND ? s.x[static_cast<size_t>(row)] : s.i_half[static_cast<size_t>(row - m.ND)];
+            const double held = row[j] < m.ND ? s.x[static_cast<size_t>(row[j])] : s.i_half[static_cast<size_t>(row[j] - m.ND)];
             if (!(std::fabs(r[j]) <= newton_tolerance * (std::fabs(y[j]) + std::fabs(held)))) done = false;
         }
-        g.iterations += 1;
         if (done || iteration == newton_limit) return;
         // (I - G*dw/dy)*dy = r.
         for (int j = 0; j < n; ++j)
@@ -158,7 +170,94 @@ void solve_unknowns(const VoltageModel& m, VoltageState& s) {
                 J[j * n + k] = sum;
             }
         solve_in_place(J, r, n);
-        for (int j = 0; j < n; ++j) y[j] += r[j];
+        bool linear = true;
+        for (int j = 0; j < n; ++j) {
+            y[j] += r[j];
+            if (row[j] < m.ND &&
+                !(std::fabs(r[j]) <= linear_enough * (std::fabs(y[j]) + std::fabs(s.x[static_cast<size_t>(row[j])]))))
+                linear = false;
+        }
+        if (!linear) continue;
+        // The inputs at y + dy to first order, so that y0 + G*w is y + dy to rounding.
+        for (int j = 0; j < n; ++j) {
+            double sum = w[j];
+            for (int k = 0; k < n; ++k) sum += dw[j * n + k] * r[k];
+            w[j] = sum;
+        }
+        for (size_t k = 0; k < L.coils.size(); ++k) {
+            const LargeSignalCoil& c = L.coils[k];
+            if (c.le) g.dLe_next[k] += g.dLe_slope[k] * r[c.x_unknown];
+        }
+        return;
+    }
+}
+
+// The same for the most common design, one coil whose cone and loop are the only unknowns, in
+// straight lines: the 2x2 Newton step by Cramer's rule.
+void solve_one_coil(const VoltageModel& m, VoltageState& s) {
+    const LargeSignalModel& L = m.large;
+    LargeSignalState& g = s.large;
+    const LargeSignalCoil& c = L.coils[0];
+    const int xu = c.x_unknown, iu = c.i_unknown;
+    const double* next = s.z_next.data();
+    const double* G = L.G.data();
+    const double gxx = G[xu * 2 + xu], gxi = G[xu * 2 + iu], gix = G[iu * 2 + xu], gii = G[iu * 2 + iu];
+    double* w = g.w.data();
+    double* w_behind = g.w_behind.data();
+    double f = 2 * w[xu] - w_behind[xu], u = 2 * w[iu] - w_behind[iu];
+    w_behind[xu] = w[xu];
+    w_behind[iu] = w[iu];
+    const double y0x = next[c.mass], y0i = next[m.ND + c.loop];
+    double yx = y0x + gxx * f + gxi * u, yi = y0i + gix * f + gii * u;
+    const double half_rate = m.half_rate, rate = 2 * half_rate;
+    const double x_behind = s.xp[static_cast<size_t>(c.mass)], x_now = s.x[static_cast<size_t>(c.mass)];
+    const double i_minus = s.i_half[static_cast<size_t>(c.loop)];
+    const double dB = g.dBl[0], dRe = g.dRe[0];
+    for (int iteration = 1;; ++iteration) {
+        g.iterations += 1;
+        const double i_plus = yi, ib = (i_plus + i_minus) / 2;
+        const double a = yx * 1000, b = x_behind * 1000;
+        double fx = 0, fi = 0, ux = 0, ui = 0, slope = 0;
+        f = 0, u = 0;
+        if (c.kms) {
+            f -= c.dU.divided(a, b);
+            fx -= g.half_stiffness[0];
+        }
+        if (c.le) {
+            slope = c.dLe.divided(a, b);
+            const double L_next = c.dLe.value(a) * 1e-3;
+            g.dLe_next[0] = L_next;
+            g.dLe_slope[0] = slope;
+            f += 0.5 * i_plus * i_minus * slope;
+            fi += 0.5 * i_minus * slope;
+            const double Lh_next = (g.dLe_now[0] + L_next) / 2, Lh = (g.dLe_behind[0] + g.dLe_now[0]) / 2;
+            u -= (Lh_next * i_plus - Lh * i_minus) * rate;
+            ui -= Lh_next * rate;
+            ux -= i_plus * slope * half_rate;
+        }
+        if (c.bl) {
+            f += dB * ib;
+            fi += dB / 2;
+            u -= dB * ((yx - x_behind) * half_rate);
+            ux -= dB * half_rate;
+        }
+        if (c.thermal) {
+            u -= dRe * ib;
+            ui -= dRe / 2;
+        }
+        const double rx = y0x + gxx * f + gxi * u - yx, ri = y0i + gix * f + gii * u - yi;
+        const double Jxx = 1 - (gxx * fx + gxi * ux), Jxi = -(gxx * fi + gxi * ui);
+        const double Jix = -(gix * fx + gii * ux), Jii = 1 - (gix * fi + gii * ui);
+        const double per_det = 1 / (Jxx * Jii - Jxi * Jix);
+        const double dx = (rx * Jii - Jxi * ri) * per_det, di = (Jxx * ri - Jix * rx) * per_det;
+        yx += dx;
+        yi += di;
+        if (std::fabs(dx) <= linear_enough * (std::fabs(yx) + std::fabs(x_now)) || iteration == newton_limit) {
+            w[xu] = f + fx * dx + fi * di;
+            w[iu] = u + ux * dx + ui * di;
+            if (c.le) g.dLe_next[0] += slope * dx;
+            return;
+        }
     }
 }
 
@@ -197,6 +296,7 @@ void add_large_signal(VoltageModel& vm, const PhysicalModel& model, const LargeS
         if (c.le) c.dLe = change_of(*t.series.le);
         if (c.kms) c.dU = potential_of(*t.series.kms);
         c.thermal = t.thermal;
+        if (c.thermal) c.heat = thermal_step(*c.thermal, vm.delta);
         if (c.bl || c.kms || c.le) c.x_unknown = add_unknown(true, c.mass);
         if (c.bl || c.le || c.thermal) {
             int& loop = L.loop_unknown[static_cast<size_t>(c.loop)];
@@ -260,6 +360,7 @@ void add_large_signal(VoltageModel& vm, const PhysicalModel& model, const LargeS
         }
     }
     L.row = row;
+    L.one_coil = n == 2 && L.coils.size() == 1 && L.coils[0].x_unknown >= 0 && L.coils[0].i_unknown >= 0;
     vm.large = L;
 }
 
@@ -269,13 +370,14 @@ void large_signal_rest(const VoltageModel& m, VoltageState& s) {
     g = {};
     const size_t n = L.row.size(), coils = L.coils.size();
     g.w.assign(static_cast<size_t>(L.inputs), 0);
+    g.w_behind.assign(static_cast<size_t>(L.inputs), 0);
     g.y.assign(n, 0);
     g.y0.assign(n, 0);
     g.r.assign(n, 0);
     g.jacobian.assign(n * n, 0);
     g.dw.assign(n * n, 0);
     for (std::vector<double>* v : {&g.dLe_now, &g.dLe_behind, &g.low, &g.high, &g.dBl, &g.half_stiffness, &g.dRe,
-                                   &g.dLe_next, &g.coil_temperature, &g.coil_resistance})
+                                   &g.dLe_next, &g.dLe_slope, &g.coil_temperature, &g.coil_resistance})
         v->assign(coils, 0);
     g.temperature.assign(coils, CoilTemperature{});
     for (size_t k = 0; k < coils; ++k) {
@@ -304,7 +406,8 @@ void large_signal_step(const VoltageModel& m, VoltageState& s, double e) {
         if (c.kms) g.half_stiffness[k] = 500 * c.dU.curvature(x * 1000);
         if (c.thermal) g.dRe[k] = g.coil_resistance[k] - c.Re;
     }
-    solve_unknowns(m, s);
+    if (L.one_coil) solve_one_coil(m, s);
+    else solve_unknowns(m, s);
     // The ducts that stand alone, in closed form.
     const int n = static_cast<int>(L.row.size());
     double* next = s.z_next.data();
@@ -343,7 +446,7 @@ void large_signal_step(const VoltageModel& m, VoltageState& s, double e) {
         const double i = s.current[static_cast<size_t>(c.loop)];
         s.loss_coils += d * (g.dRe[k] * i * i);
         const double before = g.temperature[k].Tv;
-        advance(*c.thermal, i * i * g.coil_resistance[k], d, g.temperature[k]);
+        advance(c.heat, i * i * g.coil_resistance[k], g.temperature[k]);
         g.coil_temperature[k] = (before + g.temperature[k].Tv) / 2;
         g.coil_resistance[k] = coil_resistance(*c.thermal, c.Re, g.temperature[k].Tv);
     }
