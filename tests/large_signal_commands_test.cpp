@@ -198,6 +198,33 @@ TEST(LargeSignalCommands, ARunThatIsNotFiniteIsAnError) {
     EXPECT_EQ(folder.read("distortion_vented.csv"), "earlier\n");
 }
 
+// examples/large_signal.toml, which the README's commands and charts use, is the README's
+// example driver in its box: the same series, thermal values, chamber and port.
+TEST(LargeSignalCommands, ExampleFileIsTheReadmesDesign) {
+    Design file, readme;
+    ASSERT_TRUE(read_design(example_text("large_signal.toml"), "large_signal.toml", file).ok());
+    ASSERT_TRUE(read_design(large_signal_example(), "README.md", readme).ok());
+    const DesignDriver& a = file.drivers.at(0);
+    const DesignDriver& b = readme.drivers.at(0);
+    EXPECT_EQ(a.mass, b.mass);
+    EXPECT_EQ(a.fs, b.fs);
+    EXPECT_EQ(a.coil.re, b.coil.re);
+    EXPECT_EQ(a.coil.bl, b.coil.bl);
+    for (auto series : {&LargeSignal::bl, &LargeSignal::kms, &LargeSignal::le}) {
+        ASSERT_TRUE((a.large_signal.*series).has_value() && (b.large_signal.*series).has_value());
+        EXPECT_EQ((a.large_signal.*series)->c, (b.large_signal.*series)->c);
+        EXPECT_EQ((a.large_signal.*series)->from, (b.large_signal.*series)->from);
+        EXPECT_EQ((a.large_signal.*series)->to, (b.large_signal.*series)->to);
+    }
+    ASSERT_TRUE(a.thermal && b.thermal);
+    for (auto value : {&CoilThermal::rtv, &CoilThermal::ctv, &CoilThermal::rtm, &CoilThermal::ctm})
+        EXPECT_EQ((*a.thermal).*value, (*b.thermal).*value);
+    EXPECT_EQ(file.chambers.at(0).volume, readme.chambers.at(0).volume);
+    EXPECT_EQ(file.ducts.at(0).loss_k, readme.ducts.at(0).loss_k);
+    EXPECT_EQ(file.ducts.at(0).length, readme.ducts.at(0).length);
+    EXPECT_EQ(file.drive.voltage, readme.drive.voltage);
+}
+
 // A design file that cannot be read names its line and key, and nothing is written.
 TEST(LargeSignalCommands, UnreadableDesignNamesTheLineAndWritesNothing) {
     test::ScratchFolder folder;
