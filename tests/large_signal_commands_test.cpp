@@ -109,6 +109,36 @@ TEST(LargeSignalCommands, LinearDesignHasNoCompressionAndReachesTheCeiling) {
     EXPECT_NE(folder.read("maxspl_vented.csv").find(",max_voltage,"), std::string::npos);
 }
 
+// The heated coil is held at the temperature the noise left: with no other large-signal term the
+// hot sine is the frequency solve of the same design with re raised as copper's resistance rises.
+TEST(LargeSignalCommands, HotSineIsTheFrequencySolveAtTheHeatedResistance) {
+    const std::string thermal = "\n[driver.thermal]\nrtv = 2.5\nctv = 5.0\nrtm = 1.5\nctm = 400.0\n";
+    test::ScratchFolder folder;
+    folder.write("vented.toml", example_text("vented.toml") + thermal);
+    const test::RunResult r = folder.run(
+        "", {"compression", "vented.toml", "--voltages", "12", "--noise-length", "4", "--per-octave", "1"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    auto t = columns(folder.read("compression_vented.csv"));
+    ASSERT_EQ(t["frequency_hz"].size(), 4u);
+    const double T = t["coil_temperature_c"][0];
+    EXPECT_GT(T, 25);
+    EXPECT_LT(T, 20 + 12.0 * 12.0 / 6.0 * (2.5 + 1.5));  // within the steady rise P*(Rtv + Rtm), P = V^2/Re
+    const double hot_re = 6.0 * (1 + 0.00393 * (T - 20));
+    DesignCase hot;
+    ASSERT_TRUE(read_design(edited_design("vented.toml", "re = 6.0", "re = " + fixed_text(hot_re, 12)), "hot", hot.design)
+                    .ok());
+    hot.model = network_model(hot.design);
+    const PhysicalModel& model = hot.model.physical;
+    const DriverParameters driver = driver_parameters(model.driver, model.air, hot.design.drive);
+    for (size_t i = 0; i < 4; ++i) {
+        const double f = t["frequency_hz"][i];
+        const double expected = response_at(model, driver, hot.design.drive, f).spl_db + 20 * std::log10(12 / 2.83);
+        EXPECT_NEAR(t["hot_spl_db"][i], expected, 0.01) << f;
+        EXPECT_NEAR(t["compression_db"][i], 0, 0.01) << f;
+        EXPECT_GT(t["hot_compression_db"][i], 0.01) << f;
+    }
+}
+
 struct ThreadCase {
     const char* name;
     std::vector<std::string> args;
