@@ -66,4 +66,14 @@ std::string edited_design(const std::string& name, const std::string& from, cons
     return t;
 }
 
+std::unique_ptr<DriveSignal> burst(double f, double volts, double length) {
+    SignalRequest request;
+    request.kind = SignalKind::burst;
+    request.frequency = f;
+    request.voltage = volts;
+    std::unique_ptr<DriveSignal> signal;
+    if (!make_drive_signal(request, "", length, 48000, signal).ok()) return nullptr;
+    return signal;
+}
+
 }  // namespace lfsim

@@ -1,8 +1,11 @@
 // Design-file texts for the time-domain checks and benchmarks: the examples as they are or with
-// a piece replaced, and a network of 25 masses.
+// a piece replaced, and a network of 25 masses; and the burst they are driven with.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "transient/drive_signal.hpp"
 
 namespace lfsim {
 
@@ -25,5 +28,8 @@ std::string large_signal_example();
 // `to`; "" leaves it as it is. found is false when `from` is not in it.
 std::string edited_design(const std::string& name, const std::string& from, const std::string& to,
                           bool* found = nullptr);
+
+// A burst of f Hz at an rms voltage, made for `length` seconds at 48 kHz (none when it cannot be made).
+std::unique_ptr<DriveSignal> burst(double f, double volts, double length);
 
 }  // namespace lfsim

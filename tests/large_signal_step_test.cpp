@@ -13,6 +13,7 @@
 #include "design/network_model.hpp"
 #include "design_texts.hpp"
 #include "model/response_model.hpp"
+#include "numeric_support.hpp"
 #include "response/frequency_response.hpp"
 #include "transient/drive_signal.hpp"
 #include "transient/excursion_function.hpp"
@@ -49,16 +50,6 @@ Prepared prepared(const std::string& text, bool linear = false, double rate = 48
     p.vm = voltage_model(p.model, coil_circuit(p.model, p.driver, drive), drive, rate);
     if (!linear) add_large_signal(p.vm, p.model, large_signal_terms(p.design));
     return p;
-}
-
-std::unique_ptr<DriveSignal> burst(double f, double volts, double length) {
-    SignalRequest request;
-    request.kind = SignalKind::burst;
-    request.frequency = f;
-    request.voltage = volts;
-    std::unique_ptr<DriveSignal> signal;
-    EXPECT_TRUE(make_drive_signal(request, "", length, 48000, signal).ok());
-    return signal;
 }
 
 // A series with the given terms of order 1 and 2 over -10..10 mm.
@@ -105,10 +96,16 @@ TEST_P(ZeroTerms, StepAsTheLinearMapBitForBit) {
         const double e = signal->at(static_cast<double>(n) * linear.vm.delta);
         step(linear.vm, a, e);
         step(large.vm, b, e);
-        bool same = a.x == b.x && a.xp == b.xp && a.i_half == b.i_half && a.V_half == b.V_half && a.v == b.v &&
-                    a.current == b.current && a.pressure_behind == b.pressure_behind && a.work == b.work &&
-                    a.loss_coils == b.loss_coils && a.loss_chambers == b.loss_chambers && a.loss_damping == b.loss_damping;
-        for (size_t k = 0; k < a.x.size(); ++k) same = same && std::signbit(a.x[k]) == std::signbit(b.x[k]);
+        auto same_values = [](const std::vector<double>& u, const std::vector<double>& v) {
+            if (u.size() != v.size()) return false;
+            for (size_t k = 0; k < u.size(); ++k)
+                if (!test::same_bits(u[k], v[k])) return false;
+            return true;
+        };
+        const bool same = same_values(a.x, b.x) && same_values(a.xp, b.xp) && same_values(a.i_half, b.i_half) &&
+                          same_values(a.V_half, b.V_half) && same_values(a.v, b.v) && same_values(a.current, b.current) &&
+                          same_values({a.pressure_behind, a.work, a.loss_coils, a.loss_chambers, a.loss_damping},
+                                      {b.pressure_behind, b.work, b.loss_coils, b.loss_chambers, b.loss_damping});
         if (!same) ++differing;
     }
     EXPECT_EQ(differing, 0);

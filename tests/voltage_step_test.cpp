@@ -32,17 +32,6 @@ std::string edited(const std::string& name, const std::string& from, const std::
     return t;
 }
 
-// A burst of f Hz at an rms voltage, made for `length` seconds at 48 kHz.
-std::unique_ptr<DriveSignal> burst(double f, double volts, double length) {
-    SignalRequest request;
-    request.kind = SignalKind::burst;
-    request.frequency = f;
-    request.voltage = volts;
-    std::unique_ptr<DriveSignal> signal;
-    EXPECT_TRUE(make_drive_signal(request, "", length, 48000, signal).ok());
-    return signal;
-}
-
 Loaded load_text(const std::string& text, const std::string& name) {
     Loaded l;
     Status st = read_design(text, name, l.design);

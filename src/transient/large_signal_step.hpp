@@ -21,9 +21,14 @@
 // mass or a voltage in a loop, whose response (response) is formed once from the equations.
 // The unknowns x+ of the masses with terms and i+ of their loops are then found by Newton's
 // method on y = y0 + G*w(y), y0 the linear map's values and G the unknowns' own response, from
-// the last step's inputs; the step's coupling is weak (G on a mass is about d^2/M), so two or
-// three iterations take the residual below 1e-13 of the unknowns. A duct that nothing else in
-// the step couples to (no dense damping between the masses) has its speed in closed form:
+// the last two steps' inputs extrapolated. The step's coupling is weak (G on a mass is about
+// d^2/M) and the loops' inputs are linear in their i+, so one evaluation of the terms and one
+// Newton correction, taken with the inputs linearised about the guess, leaves the inputs right
+// to far below rounding of the energy whenever the correction moves x+ by less than 1e-7 of
+// the excursion; a larger one is evaluated again, until the residual is below 1e-13. One
+// coil's cone and loop, the most common case, are solved in straight lines (Cramer's rule).
+// A duct that nothing else in the step couples to (no dense damping between the masses) has
+// its speed in closed form:
 //   v = v0 - a*v*|v|, a = g*c/(2d):  |v| = 2|v0|/(1 + sqrt(1 + 4a|v0|)), v of the sign of v0.
 // Beyond a fit's range a series is held at its end (its slope 0 there), the suspension's
 // potential continuing as the held spring's, so the force stays continuous.
