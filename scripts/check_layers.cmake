@@ -22,6 +22,7 @@ set(floor_steady 7)      # the commands beside the run: steady state, designer's
 set(floor_response 7)    # case records converted to design files
 set(floor_convert 7)
 set(floor_simulate 7)     # lfsim simulate: a design stepped in time under a voltage
+set(floor_distortion 8)  # lfsim distortion, compression and maxspl: settled sines and their harmonics
 set(floor_duct 8)        # lfsim duct
 set(floor_plot 8)        # the charts of what the run and the commands wrote
 set(floor_optimise 8)    # lfsim optimise

@@ -13,6 +13,7 @@
 #include "cli/help.hpp"
 #include "cli/interrupts.hpp"
 #include "convert/convert_command.hpp"
+#include "distortion/large_signal_command.hpp"
 #include "driver/driver_command.hpp"
 #include "driver/drivers_command.hpp"
 #include "duct/duct_command.hpp"
@@ -55,6 +56,11 @@ int in_folder(const lfsim::CommandLine& line, int (*command)(const lfsim::Comman
                                                                                                       : 1;
 }
 
+template <lfsim::LargeSignalCommand command>
+int large_signal(const lfsim::CommandLine& line) {
+    return lfsim::run_large_signal_command(command, line);
+}
+
 // Runs what the command line asks for; returns the exit status.
 int run_command(const lfsim::CommandLine& line) {
     using lfsim::Command;
@@ -75,6 +81,9 @@ int run_command(const lfsim::CommandLine& line) {
     case Command::box: return lfsim::run_box_command(line);
     case Command::optimise: return lfsim::run_optimise_command(line);  // its watch clears its progress line
     case Command::simulate: return in_folder(line, lfsim::run_simulate_command);
+    case Command::distortion: return in_folder(line, large_signal<lfsim::LargeSignalCommand::distortion>);
+    case Command::compression: return in_folder(line, large_signal<lfsim::LargeSignalCommand::compression>);
+    case Command::maxspl: return in_folder(line, large_signal<lfsim::LargeSignalCommand::maxspl>);
     case Command::sweep: return lfsim::run_sweep_command(line);  // its watch clears its progress line
     case Command::run: break;
     }

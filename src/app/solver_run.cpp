@@ -10,6 +10,15 @@ void frequency_domain_run(Run& run, const std::string& folder) {
     run.diagnostics.attach(STDERR_FILENO, "standard error", true);
 }
 
+std::unique_ptr<ProgressLine> design_command_run(Run& run, const std::shared_ptr<FileSystem>& files,
+                                                 const std::string& folder, bool quiet) {
+    run.file_system = files;
+    frequency_domain_run(run, folder);
+    std::unique_ptr<ProgressLine> progress = quiet ? nullptr : terminal_progress();
+    run.progress = progress.get();
+    return progress;
+}
+
 int finish_command(Run& run, Status result, TextSink& out, bool place, const std::optional<RunRecord>& record,
                    const std::string& written) {
     Status flushed = out.flush();

@@ -2,8 +2,11 @@
 // response, convert, and plot when it draws design files).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "cli/progress_line.hpp"
 
 #include "io/run_record.hpp"
 #include "run/run.hpp"
@@ -14,6 +17,11 @@ namespace lfsim {
 // pipeline writes none there for a solver), its messages to standard error; it has no log and
 // no run files (it opens the files it writes).
 void frequency_domain_run(Run& run, const std::string& folder);
+
+// The set-up of a command on design files (simulate, distortion, compression, maxspl): the run
+// of a solver in folder on files, and the progress line it shows on a terminal unless quiet.
+std::unique_ptr<ProgressLine> design_command_run(Run& run, const std::shared_ptr<FileSystem>& files,
+                                                 const std::string& folder, bool quiet);
 
 // The end of a frequency-domain command: standard output flushed; its outputs put in place when
 // place is true and none failed (with the record of the folder's last run, when given), dropped

@@ -54,7 +54,7 @@ namespace {
 
 const std::vector<std::string_view> commands{"plot",     "steady",   "response", "convert", "driver", "drivers",
                                              "duct",     "optimise", "simulate", "new",     "box",
-                                             "sweep"};
+                                             "distortion", "compression", "maxspl", "sweep"};
 const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
                                                  "--frequency",  "--from",        "--to",         "--per-octave",
                                                  "--quiet",      "--wait",        "--help",
@@ -75,6 +75,9 @@ std::string_view command_name(Command c) {
     case Command::box: return "box";
     case Command::optimise: return "optimise";
     case Command::simulate: return "simulate";
+    case Command::distortion: return "distortion";
+    case Command::compression: return "compression";
+    case Command::maxspl: return "maxspl";
     case Command::sweep: return "sweep";
     default: return "lfsim";
     }
@@ -237,7 +240,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'" + did_you_mean(a.substr(0, a.find('=')), long_options);
             return r;
         } else if (line.command == Command::run && (a == "driver" || a == "drivers" || a == "duct" || a == "optimise" ||
-                                                    a == "simulate" || a == "new" || a == "box" || a == "sweep")) {
+                                                    a == "simulate" || a == "new" || a == "box" ||
+                                                    a == "distortion" || a == "compression" || a == "maxspl" || a == "sweep")) {
             // A design helper, and simulate, parse their own options.
             line.command = a == "driver"     ? Command::driver
                            : a == "drivers"  ? Command::drivers
@@ -245,7 +249,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                            : a == "simulate" ? Command::simulate
                            : a == "new"      ? Command::new_design
                            : a == "box"      ? Command::box
-                           : a == "sweep"    ? Command::sweep
+                           : a == "distortion"  ? Command::distortion
+                           : a == "compression" ? Command::compression
+                           : a == "maxspl"      ? Command::maxspl
+                           : a == "sweep"       ? Command::sweep
                                              : Command::optimise;
             line.helper_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -272,7 +279,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (line.command == Command::run && !have_subcommand_dir) {
             std::string near(nearest_slip(a, commands));
             r.error = "unknown command '" + a + "'" +
-                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box and sweep, and a "
+                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box, "
+                                      "distortion, compression, maxspl and sweep, and a "
                                       "run takes no argument: name its folder with -C DIR"
                                     : "; did you mean '" + near + "'?");
             return r;

@@ -12,7 +12,8 @@
 
 namespace lfsim {
 
-enum class Command { run, help, version, plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new_design, box, sweep };
+enum class Command { run, help, version, plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new_design, box,
+                     distortion, compression, maxspl, sweep };
 
 // The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
 struct ResponseRange {

@@ -26,6 +26,9 @@ const HelpDocument& help_document() {
          "lfsim [OPTION]... simulate DESIGN.toml... [--signal NAME] [OPTION]...",
          "lfsim [OPTION]... new KIND NAME.toml ...",
          "lfsim [OPTION]... box DESIGN.toml --wall MM [--ratio D:W:H] ...",
+         "lfsim [OPTION]... distortion DESIGN.toml... [--voltage V] ...",
+         "lfsim [OPTION]... compression DESIGN.toml... --voltages V,V,... ...",
+         "lfsim [OPTION]... maxspl DESIGN.toml... [--thd PCT] [--coil-limit C] ...",
          "lfsim [OPTION]... sweep SWEEP.toml [--task-index I --task-count N]",
          "lfsim [OPTION]... sweep --merge FILES...|FOLDER"},
         {
@@ -183,6 +186,26 @@ const HelpDocument& help_document() {
                   "--outer) that hold its volume beside the driver's displacement, the port tubes (--port-wall, "
                   "default 3 mm) and its bracing; writes the cut list DESIGN_box.csv and the drawing of the "
                   "panels with the cut-outs DESIGN_box.svg. A port longer than the box is deep is an error."},
+                 {"distortion DESIGN.toml... [--voltage V]",
+                  "at each frequency (--from HZ, --to HZ, --per-octave N: default 20, 200, 12) a sine of V rms "
+                  "(default the design's [drive] voltage) from rest to its steady state, with the design's "
+                  "large-signal terms and the coil at its ambient temperature; the harmonics 2 to 5 of the "
+                  "pressure and of each driver's excursion over whole periods. Settled when no harmonic of any "
+                  "of them moves by more than 1e-9 of its fundamental between windows of 0.1 s, twice in a row "
+                  "(at most 30 s, then a warning). Writes distortion_NAME.csv: frequency_hz, voltage_v, spl_db, "
+                  "h2_spl_db, h2_percent ... h5_percent, thd_percent, excursion_mm, excursion_dc_mm, "
+                  "excursion_h2_percent ... excursion_thd_percent, settled_s."},
+                 {"compression DESIGN.toml... --voltages V,V,...",
+                  "at each voltage and frequency the settled sine's SPL below the frequency solve's SPL scaled "
+                  "to that voltage (compression_db); with a [driver.thermal] table also after --noise-length S "
+                  "(default 60) of pink noise at that voltage rms has heated the coil, held at that temperature "
+                  "for the sine (hot_spl_db, hot_compression_db). Writes compression_NAME.csv, a row per voltage "
+                  "and frequency."},
+                 {"maxspl DESIGN.toml... [--thd PCT] [--coil-limit C] [--max-voltage V]",
+                  "at each frequency the loudest sine whose pressure's THD stays within PCT % (default 10) and "
+                  "whose coils with a thermal table settle within C degC (default 150), by doubling the voltage "
+                  "from 1 V up to V (default 200) and halving the bracket to 1 %; beside it response's largest "
+                  "SPL within xmax and the other limits. Writes maxspl_NAME.csv."},
              }},
             {"Options",
              {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "io/output_set.hpp"
 #include "io/run_record.hpp"
 #include "plot/charts.hpp"
+#include "plot/large_signal_charts.hpp"
 #include "plot/response_charts.hpp"
 #include "plot/time_charts.hpp"
 #include "response/response_files.hpp"
@@ -273,6 +275,57 @@ void plot_simulations(PlotRun& run) {
     }
 }
 
+// The charts of lfsim distortion, compression and maxspl: one for each of their tables in the
+// folder, in the order of the names. Nothing is said in a folder without any.
+void plot_large_signal(PlotRun& run) {
+    struct Kind {
+        const char* prefix;
+        Chart (*draw)(const ColumnTable&, const std::string&, const std::string&, std::deque<Curve>&);
+    };
+    const Kind kinds[] = {{"distortion_", distortion_chart}, {"compression_", compression_chart},
+                          {"maxspl_", maxspl_chart}};
+    std::vector<std::string> tables;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(run.folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0) tables.push_back(file);
+    }
+    std::sort(tables.begin(), tables.end());
+    for (const Kind& k : kinds)
+        for (const std::string& table : tables) {
+            const std::string prefix = k.prefix;
+            if (table.rfind(prefix, 0) != 0 || table.size() <= prefix.size() + 4) continue;
+            const std::string name = table.substr(prefix.size(), table.size() - prefix.size() - 4);
+            // These commands keep no record of the folder's last run: every table of theirs is drawn.
+            const std::string chart_name = prefix + name + ".svg";
+            if (look_for(run.folder, table) != Table::present) {
+                run.say(chart_name + ": skipped, " + table + " is empty");
+                continue;
+            }
+            CsvStream in;
+            ColumnTable t;
+            Status s = in.open(path_in(run.folder, table), table);
+            if (s.ok()) s = read_column_table(in, t);
+            if (!s.ok()) {
+                run.fail(s.failure());
+                continue;
+            }
+            std::deque<Curve> lines;
+            const Chart c = k.draw(t, name, table, lines);
+            if (c.panels.empty()) {
+                run.say(chart_name + ": skipped, " + table + " holds no frequency");
+                continue;
+            }
+            s = run.write_chart(chart_name, render_svg(c));
+            if (!s.ok()) {
+                run.fail(s.failure());
+                continue;
+            }
+            run.say(chart_name + ": " + std::to_string(t.column("frequency_hz")->size()) + " rows from " + table,
+                    chart_name);
+        }
+}
+
 }  // namespace
 
 int run_plot_command(const CommandLine& line) {
@@ -330,6 +383,7 @@ int run_plot_command(const CommandLine& line) {
     }
     plot_response(run);
     plot_simulations(run);
+    plot_large_signal(run);
     return run.finish();
 }
 

@@ -75,6 +75,11 @@ std::string tick_label(double v, double step) {
 // The label of a tick on a logarithmic axis: the fewest decimals that give its value.
 std::string log_tick_label(double v) {
     char text[48];
+    // A small percentage of distortion: 1e-05 reads better than its decimals.
+    if (v < 1e-3) {
+        std::snprintf(text, sizeof text, "%g", v);
+        return text;
+    }
     for (int decimals = 0;; ++decimals) {
         std::snprintf(text, sizeof text, "%.*f", decimals, v);
         if (decimals == 9 || std::fabs(std::strtod(text, nullptr) - v) <= 1e-9 * v) return text;
@@ -170,7 +175,7 @@ void draw_axes(std::string& svg, const Frame& f, const Panel& p, size_t index) {
     for (double v : p.y.ticks) {
         double y = f.y_of(p.y, v);
         line(svg, f.left - 5, y, f.left, y, " stroke=\"#333\"");
-        text(svg, f.left - 8, y + 4, "end", tick_label(v, step_of(p.y)));
+        text(svg, f.left - 8, y + 4, "end", p.y.log ? log_tick_label(v) : tick_label(v, step_of(p.y)));
     }
     svg += "</g>\n";
     text(svg, f.left + f.width / 2, bottom + 42, "middle", p.x.label, " font-size=\"14\"");

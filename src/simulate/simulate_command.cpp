@@ -165,10 +165,7 @@ int run_simulate_command(const CommandLine& line, const std::shared_ptr<FileSyst
     if (!parse_simulate_args(line.helper_args, o, error)) return usage_error(error);
     if (o.help) return print_help();
     Run run;
-    run.file_system = files;
-    frequency_domain_run(run, line.directory);
-    std::unique_ptr<ProgressLine> progress = (line.quiet || o.quiet) ? nullptr : terminal_progress();
-    run.progress = progress.get();
+    const std::unique_ptr<ProgressLine> progress = design_command_run(run, files, line.directory, line.quiet || o.quiet);
     TextSink& out = run.console;
 
     std::vector<DesignCase> designs;

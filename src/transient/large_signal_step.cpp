@@ -489,7 +489,11 @@ std::vector<RangeLeft> ranges_left(const VoltageModel& m, const VoltageState& s)
 }
 
 void warn_ranges_left(RunContext& run, const std::string& design, const VoltageModel& m, const VoltageState& s) {
-    for (const RangeLeft& r : ranges_left(m, s)) {
+    warn_ranges_left(run, design, ranges_left(m, s));
+}
+
+void warn_ranges_left(RunContext& run, const std::string& design, const std::vector<RangeLeft>& left) {
+    for (const RangeLeft& r : left) {
         if (!run.warned_once.insert(design + "\n" + r.driver + "\n" + r.series).second) continue;
         const char* what = r.series == "bl" ? "Bl(x)" : r.series == "kms" ? "Kms(x)" : "Le(x)";
         run.warn(design, "driver " + r.driver + ": the excursion reached " + significant_text(r.reached, 4) +

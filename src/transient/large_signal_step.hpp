@@ -69,5 +69,6 @@ std::vector<RangeLeft> ranges_left(const VoltageModel& m, const VoltageState& s)
 
 // Warns of each fit left, once per run for each design, driver and series.
 void warn_ranges_left(RunContext& run, const std::string& design, const VoltageModel& m, const VoltageState& s);
+void warn_ranges_left(RunContext& run, const std::string& design, const std::vector<RangeLeft>& left);
 
 }  // namespace lfsim

@@ -31,6 +31,7 @@ void run_in_time(const VoltageModel& m, DriveSignal& signal, long long samples, 
             pending.p = s.pressure_behind;
             consumer.take(pending);
             if (progress && (pending.index & 0x3fff) == 0) progress->advance(pending.index);
+            if (consumer.enough()) break;
         }
         if (phase == 0 && sample < samples) {
             pending.index = sample;

@@ -30,11 +30,14 @@ class SampleConsumer {
 public:
     virtual ~SampleConsumer() = default;
     virtual void take(const TimeSample& sample) = 0;
+    // True once the consumer has what it needs: the run stops after that sample.
+    virtual bool enough() const { return false; }
 };
 
 // Steps `samples` output samples from rest (t = k/rate, k = 0..samples-1) and hands each to
 // consumer; the pressure of a sample is known one step after it, so one step more is taken at
-// the end. The final state is left in state.
+// the end. The run stops early after a sample at which consumer.enough(). The final state is
+// left in state.
 void run_in_time(const VoltageModel& model, DriveSignal& signal, long long samples, SampleConsumer& consumer,
                  VoltageState& state, Progress* progress = nullptr);
 

@@ -11,7 +11,7 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(driver_parameters analysis_options case_records console_answers whole_run drive_file design_file
-                                     optimise_file driver_database target_curve plot_tables simulate_input sweep_file)
+                                     optimise_file driver_database target_curve plot_tables simulate_input sweep_file sweep_share)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
