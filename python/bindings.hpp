@@ -16,6 +16,7 @@ void bind_sweep(pybind11::module_& m);    // Sweep
 class DesignHandle;
 void bind_simulate(pybind11::class_<DesignHandle>& design);  // Design.simulate
 void bind_optimise(pybind11::class_<DesignHandle>& design);  // Design.optimise
+void bind_distortion(pybind11::class_<DesignHandle>& design);  // Design.distortion
 
 // A lfsim.Warning with the text the command line gives after "lfsim: warning: "; the
 // interpreter's lock must be held.

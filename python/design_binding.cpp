@@ -196,6 +196,7 @@ void bind_design(py::module_& m) {
         .def("__repr__", [](const DesignHandle& d) { return "<lfsim.Design " + d.state()->name + ">"; });
     bind_simulate(design);
     bind_optimise(design);
+    bind_distortion(design);
 }
 
 }  // namespace lfsim::python

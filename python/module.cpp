@@ -27,7 +27,7 @@ PYBIND11_MODULE(lfsim, m) {
     m.doc() =
         "lfsim: enclosure designs solved by the library of the lfsim command line. Design.load(path) or "
         "Design.from_toml(text), values by name (d['rear.volume'] = 30), d.response(), d.summary(), "
-        "d.simulate(), d.optimise(), d.save(path); lfsim.driver(...) and lfsim.Sweep.";
+        "d.simulate(), d.distortion(), d.optimise(), d.save(path); lfsim.driver(...) and lfsim.Sweep.";
     error_type = new py::object(py::reinterpret_steal<py::object>(
         PyErr_NewExceptionWithDoc("lfsim.Error",
                                   "A failure of lfsim, with the message the command line gives after 'lfsim: ': "
