@@ -53,7 +53,7 @@ bool take_folder(FolderLock& lock, const std::string& folder, bool wait) {
 namespace {
 
 const std::vector<std::string_view> commands{"plot",     "steady",   "response", "convert", "driver", "drivers",
-                                             "duct",     "optimise", "simulate", "new",     "box"};
+                                             "duct",     "optimise", "simulate", "new",     "box",     "page"};
 const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
                                                  "--frequency",  "--from",        "--to",         "--per-octave",
                                                  "--quiet",      "--wait",        "--help",
@@ -74,6 +74,7 @@ std::string_view command_name(Command c) {
     case Command::box: return "box";
     case Command::optimise: return "optimise";
     case Command::simulate: return "simulate";
+    case Command::page: return "page";
     default: return "lfsim";
     }
 }
@@ -235,7 +236,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'" + did_you_mean(a.substr(0, a.find('=')), long_options);
             return r;
         } else if (line.command == Command::run && (a == "driver" || a == "drivers" || a == "duct" || a == "optimise" ||
-                                                    a == "simulate" || a == "new" || a == "box")) {
+                                                    a == "simulate" || a == "new" || a == "box" || a == "page")) {
             // A design helper, and simulate, parse their own options.
             line.command = a == "driver"     ? Command::driver
                            : a == "drivers"  ? Command::drivers
@@ -243,6 +244,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                            : a == "simulate" ? Command::simulate
                            : a == "new"      ? Command::new_design
                            : a == "box"      ? Command::box
+                           : a == "page"     ? Command::page
                                              : Command::optimise;
             line.helper_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -269,7 +271,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (line.command == Command::run && !have_subcommand_dir) {
             std::string near(nearest_slip(a, commands));
             r.error = "unknown command '" + a + "'" +
-                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new and box, and a "
+                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box and page, and a "
                                       "run takes no argument: name its folder with -C DIR"
                                     : "; did you mean '" + near + "'?");
             return r;

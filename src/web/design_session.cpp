@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -12,114 +12,17 @@
 #include "design/network_model.hpp"
 #include "input/toml_reader.hpp"
 #include "io/char_conv.hpp"
+#include "io/json_text.hpp"
 #include "io/text_sink.hpp"
 #include "model/response_model.hpp"
 #include "response/frequency_response.hpp"
 #include "response/response_files.hpp"
 #include "response/response_summary.hpp"
+#include "web/session_answer.hpp"
 
 namespace lfsim {
 
 namespace {
-
-// JSON text, written as it goes.
-class Json {
-public:
-    std::string text;
-
-    void raw(std::string_view s) { text += s; }
-    void string(std::string_view s) {
-        text += '"';
-        for (char c : s) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') text += '\\', text += c;
-            else if (c == '\n') text += "\\n";
-            else if (c == '\t') text += "\\t";
-            else if (c == '\r') text += "\\r";
-            else if (u < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", u);
-                text += code;
-            } else text += c;
-        }
-        text += '"';
-    }
-    // 17 significant digits read back as the same double; what is not finite is null.
-    void number(double v) {
-        if (!std::isfinite(v)) {
-            text += "null";
-            return;
-        }
-        char digits[32];
-        std::snprintf(digits, sizeof digits, "%.17g", v);
-        text += digits;
-    }
-    void number(const std::optional<double>& v) {
-        if (v) number(*v);
-        else text += "null";
-    }
-    void key(std::string_view k) {
-        comma();
-        string(k);
-        text += ':';
-        fresh_ = true;
-    }
-    void open(char bracket) {
-        comma();
-        text += bracket;
-        fresh_ = true;
-    }
-    void close(char bracket) {
-        text += bracket;
-        fresh_ = false;
-    }
-    // A member: the key, then one value.
-    template <typename V>
-    void member(std::string_view k, const V& v) {
-        key(k);
-        value(v);
-    }
-    void value(double v) { comma(), number(v); }
-    void value(const std::optional<double>& v) { comma(), number(v); }
-    void value(int v) { comma(), text += std::to_string(v); }
-    void value(bool v) { comma(), text += v ? "true" : "false"; }
-    void value(std::string_view s) { comma(), string(s); }
-    void value(const std::string& s) { comma(), string(s); }
-    void value(const char* s) { comma(), string(s); }
-    template <typename F>
-    void array(std::string_view k, size_t n, F at) {
-        key(k);
-        open('[');
-        for (size_t i = 0; i < n; ++i) value(at(i));
-        close(']');
-    }
-
-private:
-    bool fresh_ = true;
-    // A comma before every value but the first of an array or object, and but one after its key.
-    void comma() {
-        if (!fresh_) text += ',';
-        fresh_ = false;
-    }
-};
-
-std::string failure_json(const Failure& f) {
-    Json j;
-    j.open('{');
-    j.member("ok", false);
-    j.member("error", "lfsim: " + f.subject + ": " + f.what);
-    j.close('}');
-    return j.text;
-}
-
-std::string text_json(const std::string& text) {
-    Json j;
-    j.open('{');
-    j.member("ok", true);
-    j.member("text", text);
-    j.close('}');
-    return j.text;
-}
 
 const char* kind_name(FieldKind k) {
     switch (k) {
@@ -154,17 +57,22 @@ bool may_add(const TomlTableRead& t, const TomlField& f) {
     return true;
 }
 
+bool number_in(std::string_view s, double& v) {
+    auto [ptr, ec] = read_double(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && ptr == s.data() + s.size();
+}
+
+// The number of a key's example line ("area = 50.0"); 0 when it has none.
+double example_value(const TomlField& f) {
+    double v = 0;
+    const size_t eq = f.example.find("= ");
+    return eq != std::string_view::npos && number_in(f.example.substr(eq + 2), v) ? v : 0;
+}
+
 // The number an absent key starts from: its default, else the number of its example.
 double starting_value(const TomlField& f) {
-    auto number_in = [](std::string_view s, double& v) {
-        auto [ptr, ec] = read_double(s.data(), s.data() + s.size(), v);
-        return ec == std::errc() && ptr == s.data() + s.size();
-    };
     double v = 0;
-    if (number_in(f.fallback, v)) return v;
-    const size_t eq = f.example.find("= ");
-    if (eq != std::string_view::npos && number_in(f.example.substr(eq + 2), v)) return v;
-    return 0;
+    return number_in(f.fallback, v) ? v : example_value(f);
 }
 
 void field_json(Json& j, int table, std::string_view table_key, std::string_view title, const TomlField& f,
@@ -187,6 +95,7 @@ void field_json(Json& j, int table, std::string_view table_key, std::string_view
     } else {
         j.member("value", v ? v->number : starting_value(f));
     }
+    j.member("example", example_value(f));
     j.member("unit", f.unit);
     j.member("meaning", f.meaning);
     j.member("fallback", f.fallback);
