@@ -391,16 +391,17 @@
 
   function chartWidth() {
     const box = $('charts');
-    const columns = Math.max(1, Math.floor((box.clientWidth + 10) / 530));
+    const columns = Math.max(1, Math.floor((box.clientWidth + 10) / 440));
     return Math.max(320, Math.floor((box.clientWidth - 10 * (columns - 1)) / columns) - 10);
   }
 
   function makeChart(kind, holder, x, series) {
     const opts = {
       width: chartWidth(),
-      height: 260,
+      height: 240,
       title: kind.title,
-      scales: { x: { time: false, distr: 3, log: 10 } },
+      // The frequency axis spans the curves' own range, not the decades around it.
+      scales: { x: { time: false, distr: 3, log: 10, range: (u, lo, hi) => [lo, hi] } },
       axes: [
         { label: 'frequency [Hz]', values: (u, splits) => splits.map((v) => (v === null ? '' : String(Number(v.toPrecision(3))))) },
         { label: kind.y, size: 56 },
@@ -469,7 +470,7 @@
 
   window.addEventListener('resize', () => {
     const w = chartWidth();
-    for (const c of Object.values(page.charts)) c.plot.setSize({ width: w, height: 260 });
+    for (const c of Object.values(page.charts)) c.plot.setSize({ width: w, height: 240 });
   });
 
   // ---- files out ---------------------------------------------------------------------------------
@@ -546,9 +547,11 @@
     const doc = new DOMParser().parseFromString(text, 'application/xml');
     const broken = doc.getElementsByTagName('parsererror')[0];
     if (broken) throw new Error(`not valid XML (${broken.textContent.trim().split('\n')[0]})`);
+    // Comments and CDATA hold no element: blanked (their newlines kept) before the count.
+    const bare = text.replace(/<!-{2}[\s\S]*?-{2}>|<!\[CDATA\[[\s\S]*?\]\]>/g, (m) => m.replace(/[^\n]/g, ' '));
     const starts = [];
     const tag = new RegExp(`<${elementName}[\\s/>]`, 'g');
-    for (let m; (m = tag.exec(text));) starts.push(text.slice(0, m.index).split('\n').length);
+    for (let m; (m = tag.exec(bare));) starts.push(bare.slice(0, m.index).split('\n').length);
     const escape = (s) => s.replace(/\\/g, '\\\\').replace(/\t/g, '\\t').replace(/\n/g, '\\n');
     const lines = [];
     [...doc.getElementsByTagName(elementName)].forEach((node, i) => {
