@@ -25,7 +25,8 @@ const HelpDocument& help_document() {
          "lfsim [OPTION]... optimise [DIR]",
          "lfsim [OPTION]... simulate DESIGN.toml... [--signal NAME] [OPTION]...",
          "lfsim [OPTION]... new KIND NAME.toml ...",
-         "lfsim [OPTION]... box DESIGN.toml --wall MM [--ratio D:W:H] ..."},
+         "lfsim [OPTION]... box DESIGN.toml --wall MM [--ratio D:W:H] ...",
+         "lfsim [OPTION]... page [DESIGN.toml...] [--output FILE]"},
         {
             "lfsim predicts the low-frequency response of a loudspeaker driver working into a main "
             "chamber and up to 12 sub-chambers joined by ducts. Each enclosure becomes a lumped "
@@ -170,6 +171,15 @@ const HelpDocument& help_document() {
                   "--outer) that hold its volume beside the driver's displacement, the port tubes (--port-wall, "
                   "default 3 mm) and its bracing; writes the cut list DESIGN_box.csv and the drawing of the "
                   "panels with the cut-outs DESIGN_box.svg. A port longer than the box is deep is an error."},
+                 {"page [DESIGN.toml...] [--output FILE]",
+                  "writes the design page FILE (default lfsim-design.html, relative to -C DIR) with the design "
+                  "files in it: one HTML file that opens in a browser from the disk, with no server and no network, "
+                  "and runs lfsim's own design and response code there. A slider and a field for every value; "
+                  "SPL with the largest SPL, impedance, excursion with xmax, duct air speed, group delay and "
+                  "phase overlaid for several designs against a reference; f3, tuning, peak and the largest "
+                  "voltage with its limit; drivers from a database file; the design saved as TOML, the curves as "
+                  "FRD and ZMA, the charts as SVG or PNG. Every design is checked first. Only a build configured "
+                  "with -DLFSIM_WEB=ON has the page; any other says so."},
              }},
             {"Options",
              {
