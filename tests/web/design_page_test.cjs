@@ -178,7 +178,7 @@ async function main() {
     const summary = csvColumns(fs.readFileSync(path.join(cli, 'response_summary.csv'), 'utf8'));
     for (const [key, column] of [['f3_low_hz', 'f3_low_hz'], ['tuning_hz', 'tuning_hz'], ['peak_spl_db', 'peak_spl_db'],
       ['peak_hz', 'peak_hz'], ['max_voltage', 'max_voltage_v'], ['max_voltage_hz', 'max_voltage_hz']])
-      printed(state.summary[key], summary[column][0], column.replace('_v', '_volt'), 0);
+      printed(state.summary[key], summary[column][0], column, 0);
     assert.equal(state.summary.max_voltage_limit, summary.max_voltage_limit[0], 'the limit of the largest voltage');
 
     // The exchange files the page saves are lfsim response's, byte for byte.
