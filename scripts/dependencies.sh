@@ -7,8 +7,8 @@
 #   tests    GoogleTest, for the test suite
 #   checked  clang 14 with its sanitizer and libFuzzer runtimes, for the checked build
 #   bench    Google Benchmark, for the kernel benchmarks
-#   web      emscripten (with Debian's acorn for its optimiser), Node and npm, and Chromium for
-#            the page's test: the design page (-DLFSIM_WEB=ON); its npm packages come from
+#   web      emscripten (with Debian's acorn for its optimiser), Node and npm, Chromium for the
+#            page's test and cpp-httplib for lfsim serve: the design page (-DLFSIM_WEB=ON); its npm packages come from
 #            web/package-lock.json through npm ci when it is built
 #
 # On Debian and its derivatives the missing packages are installed with apt-get (through sudo
@@ -21,7 +21,7 @@ tests=(libgtest-dev)
 checked=(clang-14 libclang-rt-14-dev)
 bench=(libbenchmark-dev)
 # npm comes with some builds of Node (NodeSource's); Debian's Node needs its own package.
-web=(emscripten node-acorn nodejs chromium)
+web=(emscripten node-acorn nodejs chromium libcpp-httplib-dev)
 command -v npm >/dev/null 2>&1 || web+=(npm)
 
 wanted=()

@@ -19,6 +19,7 @@
 #include "new/new_command.hpp"
 #include "optimise/optimise_command.hpp"
 #include "page/page_command.hpp"
+#include "page/serve_command.hpp"
 #include "plot/plot_command.hpp"
 #include "response/response_command.hpp"
 #include "simulate/simulate_command.hpp"
@@ -74,6 +75,7 @@ int run_command(const lfsim::CommandLine& line) {
     case Command::new_design: return lfsim::run_new_command(line);
     case Command::box: return lfsim::run_box_command(line);
     case Command::page: return lfsim::run_page_command(line);
+    case Command::serve: return lfsim::run_serve_command(line);
     case Command::optimise: return lfsim::run_optimise_command(line);  // its watch clears its progress line
     case Command::simulate: return in_folder(line, lfsim::run_simulate_command);
     case Command::run: break;

@@ -53,7 +53,7 @@ bool take_folder(FolderLock& lock, const std::string& folder, bool wait) {
 namespace {
 
 const std::vector<std::string_view> commands{"plot",     "steady",   "response", "convert", "driver", "drivers",
-                                             "duct",     "optimise", "simulate", "new",     "box",     "page"};
+                                             "duct",     "optimise", "simulate", "new",     "box",     "page",     "serve"};
 const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
                                                  "--frequency",  "--from",        "--to",         "--per-octave",
                                                  "--quiet",      "--wait",        "--help",
@@ -75,6 +75,7 @@ std::string_view command_name(Command c) {
     case Command::optimise: return "optimise";
     case Command::simulate: return "simulate";
     case Command::page: return "page";
+    case Command::serve: return "serve";
     default: return "lfsim";
     }
 }
@@ -236,7 +237,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'" + did_you_mean(a.substr(0, a.find('=')), long_options);
             return r;
         } else if (line.command == Command::run && (a == "driver" || a == "drivers" || a == "duct" || a == "optimise" ||
-                                                    a == "simulate" || a == "new" || a == "box" || a == "page")) {
+                                                    a == "simulate" || a == "new" || a == "box" || a == "page" || a == "serve")) {
             // A design helper, and simulate, parse their own options.
             line.command = a == "driver"     ? Command::driver
                            : a == "drivers"  ? Command::drivers
@@ -245,6 +246,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                            : a == "new"      ? Command::new_design
                            : a == "box"      ? Command::box
                            : a == "page"     ? Command::page
+                           : a == "serve"    ? Command::serve
                                              : Command::optimise;
             line.helper_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -271,7 +273,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (line.command == Command::run && !have_subcommand_dir) {
             std::string near(nearest_slip(a, commands));
             r.error = "unknown command '" + a + "'" +
-                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box and page, and a "
+                      (near.empty() ? "; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box, page and serve, and a "
                                       "run takes no argument: name its folder with -C DIR"
                                     : "; did you mean '" + near + "'?");
             return r;

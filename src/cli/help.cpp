@@ -26,7 +26,8 @@ const HelpDocument& help_document() {
          "lfsim [OPTION]... simulate DESIGN.toml... [--signal NAME] [OPTION]...",
          "lfsim [OPTION]... new KIND NAME.toml ...",
          "lfsim [OPTION]... box DESIGN.toml --wall MM [--ratio D:W:H] ...",
-         "lfsim [OPTION]... page [DESIGN.toml...] [--output FILE]"},
+         "lfsim [OPTION]... page [DESIGN.toml...] [--output FILE]",
+         "lfsim [OPTION]... serve [DIR] [--port N]"},
         {
             "lfsim predicts the low-frequency response of a loudspeaker driver working into a main "
             "chamber and up to 12 sub-chambers joined by ducts. Each enclosure becomes a lumped "
@@ -180,6 +181,11 @@ const HelpDocument& help_document() {
                   "voltage with its limit; drivers from a database file; the design saved as TOML, the curves as "
                   "FRD and ZMA, the charts as SVG or PNG. Every design is checked first. Only a build configured "
                   "with -DLFSIM_WEB=ON has the page; any other says so."},
+                 {"serve [DIR] [--port N]",
+                  "serves the same page over HTTP to this machine alone (127.0.0.1, port 8080; --port 0 takes a "
+                  "free one and prints it) with the design files of DIR (default: the working folder) in it, "
+                  "read again on every request, so that a reload shows them as they are on the disk. A file "
+                  "that is not a design is left out with a warning. The page does not need it."},
              }},
             {"Options",
              {

@@ -68,9 +68,7 @@ int run_page_command(const CommandLine& line) {
 
     const std::string_view page = design_page_template();
     if (page.empty())
-        return report_failure({"page", "this lfsim was built without the design page; configure the build with "
-                                       "-DLFSIM_WEB=ON (it needs emscripten, Node and npm: scripts/dependencies.sh web) "
-                                       "and build again"});
+        return report_failure({"page", no_page_message});
     // Every design is read and checked before the page is written, as lfsim response does.
     std::vector<PageDesign> designs;
     bool faults = false;
