@@ -45,7 +45,7 @@ void read_points(const std::string& text, plot::Curve& curve) {
 
 }  // namespace
 
-std::string chart_svg_json(const std::string& spec) {
+std::string chart_svg_json(const std::string& description) {
     plot::Chart chart;
     std::deque<plot::Curve> curves;
     std::string x_label = "frequency [Hz]", y_label, y_kind = "linear";
@@ -55,10 +55,10 @@ std::string chart_svg_json(const std::string& spec) {
     };
     std::vector<Line> lines;
     size_t at = 0;
-    while (at < spec.size()) {
-        size_t end = spec.find('\n', at);
-        if (end == std::string::npos) end = spec.size();
-        const std::vector<std::string> f = split_tabs(spec.substr(at, end - at));
+    while (at < description.size()) {
+        size_t end = description.find('\n', at);
+        if (end == std::string::npos) end = description.size();
+        const std::vector<std::string> f = split_tabs(description.substr(at, end - at));
         at = end + 1;
         if (f[0] == "title" && f.size() > 1) chart.title = f[1];
         else if (f[0] == "subtitle" && f.size() > 1) chart.subtitle = f[1];

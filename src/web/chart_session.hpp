@@ -5,9 +5,9 @@
 
 namespace lfsim {
 
-// spec, one item a line, tab separated: "title\tTEXT", "subtitle\tTEXT", "x\tLABEL" (a log
+// description, one item a line, tab separated: "title\tTEXT", "subtitle\tTEXT", "x\tLABEL" (a log
 // axis of frequency), "y\tLABEL\tlevel|linear", and for each line
 // "series\tLABEL\tCOLOUR\tDASHED(0|1)\tX Y X Y ...". {"ok": true, "text": "<svg ..."}.
-std::string chart_svg_json(const std::string& spec);
+std::string chart_svg_json(const std::string& description);
 
 }  // namespace lfsim
