@@ -522,20 +522,35 @@
     download(`${kind.id}.svg`, svg.text, 'image/svg+xml');
   }
 
+  // The chart's canvas under its title, with a legend of its lines below.
   function savePng(kind) {
     const chart = page.charts[kind.id];
     if (!chart) return;
     const source = chart.plot.ctx.canvas;
+    const scale = source.width / chart.plot.width;
+    const row = 18 * scale;
     const canvas = document.createElement('canvas');
     canvas.width = source.width;
-    canvas.height = source.height + 28;
+    canvas.height = source.height + row * (2 + chart.series.length);
     const ctx = canvas.getContext('2d');
     ctx.fillStyle = '#ffffff';
     ctx.fillRect(0, 0, canvas.width, canvas.height);
     ctx.fillStyle = '#1b1b1b';
-    ctx.font = '16px sans-serif';
-    ctx.fillText(`${kind.title}: ${chart.series.map((s) => s.label).join(', ')}`, 8, 20);
-    ctx.drawImage(source, 0, 28);
+    ctx.font = `bold ${14 * scale}px sans-serif`;
+    ctx.fillText(kind.title, 8 * scale, row);
+    ctx.drawImage(source, 0, row * 1.5);
+    ctx.font = `${12 * scale}px sans-serif`;
+    chart.series.forEach((s, i) => {
+      const y = source.height + row * (2 + i);
+      ctx.strokeStyle = s.colour;
+      ctx.lineWidth = s.width * scale;
+      ctx.setLineDash(s.dashed ? [8 * scale, 5 * scale] : s.dotted ? [2 * scale, 3 * scale] : []);
+      ctx.beginPath();
+      ctx.moveTo(12 * scale, y - 4 * scale);
+      ctx.lineTo(40 * scale, y - 4 * scale);
+      ctx.stroke();
+      ctx.fillText(s.label, 48 * scale, y);
+    });
     canvas.toBlob((blob) => download(`${kind.id}.png`, blob), 'image/png');
   }
 
