@@ -13,8 +13,9 @@
     database: null,
     charts: {},
     // Measured as the page runs: the load time, and for every change of a value the time until
-    // every chart has drawn its new curves.
-    stats: { loadMs: null, updates: [] },
+    // every chart has drawn its new curves, and the part of it that lfsim's code takes (the
+    // edit, the response and its reading).
+    stats: { loadMs: null, updates: [], computes: [] },
     ready: false,
   };
   window.lfsimPage = page;
@@ -124,6 +125,7 @@
     const started = performance.now();
     d.edits.set(fieldId(f), { table: f.table, table_key: f.table_key, key: f.key, value });
     computeDesign(d);
+    page.stats.computes.push(performance.now() - started);
     refresh(started);
   }
 

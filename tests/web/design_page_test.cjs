@@ -127,7 +127,7 @@ async function main() {
       const summary = {};
       for (const c of document.querySelectorAll('#summary tbody tr td[data-key]')) summary[c.dataset.key] = c.dataset.value === undefined ? c.textContent : Number(c.dataset.value);
       return {
-        text: d.text, error: d.error, updates: p.stats.updates,
+        text: d.text, error: d.error, updates: p.stats.updates, computes: p.stats.computes,
         spl: data('spl'), impedance: data('impedance'), excursion: data('excursion'), duct: data('duct'),
         delay: data('group_delay'), phase: data('phase'), summary,
         volume: Number(document.querySelector(`[data-field="${d.fields.find((x) => x.key === 'volume').table}||volume"] input[type=number]`)?.value),
@@ -229,9 +229,10 @@ async function main() {
     assert.deepEqual(refused, [], 'the page asks for nothing but file://');
     assert.deepEqual(problems, [], 'no error on the page');
     const moves = state.updates.slice(1);
+    const computes = state.computes.slice(1);
     console.log(`design page: ${size} bytes; loaded in ${loadMs.toFixed(1)} ms; slider to redrawn charts ` +
-      `median ${median(moves).toFixed(2)} ms, max ${Math.max(...moves).toFixed(2)} ms over ${moves.length} moves ` +
-      `(${x.length} frequencies, ${design})`);
+      `median ${median(moves).toFixed(2)} ms, max ${Math.max(...moves).toFixed(2)} ms over ${moves.length} moves, ` +
+      `of which lfsim's code median ${median(computes).toFixed(2)} ms (${x.length} frequencies, ${design})`);
   } finally {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });
