@@ -130,12 +130,15 @@ async function main() {
         text: d.text, error: d.error, updates: p.stats.updates, computes: p.stats.computes,
         spl: data('spl'), impedance: data('impedance'), excursion: data('excursion'), duct: data('duct'),
         delay: data('group_delay'), phase: data('phase'), summary,
-        volume: Number(document.querySelector(`[data-field="${d.fields.find((x) => x.key === 'volume').table}||volume"] input[type=number]`)?.value),
       };
     });
+    const fieldText = await page.$eval(`[data-field="${field}"] input[type=number]`, (e) => e.value);
     assert.equal(state.error, null, 'the changed design has a response');
     const rear = state.text.match(/name = "rear"\nvolume = ([0-9.e+-]+)/);
     assert.ok(rear && Number(rear[1]) !== 25, `the slider changed the rear volume (${rear && rear[1]})`);
+    // Written in its shortest exact form by the module, as the program writes numbers.
+    const v = Number(fieldText);
+    assert.equal(rear[1], Number.isInteger(v) ? `${v}.0` : String(v), 'the saved volume is the field\'s number');
 
     // Saved as a user saves it, and read back by lfsim: the page's curves are lfsim response's.
     await page.click('#save-design');
