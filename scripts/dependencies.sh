@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building lfsim needs and a machine lacks, and nothing else.
 #
-#   scripts/dependencies.sh [program] [tests] [checked] [bench]
+#   scripts/dependencies.sh [program] [tests] [checked] [bench] [web]
 #
 #   program  the compiler, CMake and the libraries lfsim is built with (the default)
 #   tests    GoogleTest, for the test suite
 #   checked  clang 14 with its sanitizer and libFuzzer runtimes, for the checked build
 #   bench    Google Benchmark, for the kernel benchmarks
+#   web      emscripten (with Debian's acorn for its optimiser), Node and npm, Chromium for the
+#            page's test and cpp-httplib for lfsim serve: the design page (-DLFSIM_WEB=ON); its npm packages come from
+#            web/package-lock.json through npm ci when it is built
 #
 # On Debian and its derivatives the missing packages are installed with apt-get (through sudo
 # when not run as root). Elsewhere the script names the packages and exits with status 1, so
@@ -17,6 +20,9 @@ program=(cmake make g++ libeigen3-dev libtomlplusplus-dev libpugixml-dev libnlop
 tests=(libgtest-dev)
 checked=(clang-14 libclang-rt-14-dev)
 bench=(libbenchmark-dev)
+# npm comes with some builds of Node (NodeSource's); Debian's Node needs its own package.
+web=(emscripten node-acorn nodejs chromium libcpp-httplib-dev)
+command -v npm >/dev/null 2>&1 || web+=(npm)
 
 wanted=()
 [ $# -gt 0 ] || set -- program
@@ -26,7 +32,8 @@ for group in "$@"; do
     tests) wanted+=("${program[@]}" "${tests[@]}") ;;
     checked) wanted+=("${program[@]}" "${checked[@]}") ;;
     bench) wanted+=("${program[@]}" "${bench[@]}") ;;
-    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked and bench" >&2; exit 2 ;;
+    web) wanted+=("${program[@]}" "${web[@]}") ;;
+    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked, bench and web" >&2; exit 2 ;;
   esac
 done
 
