@@ -5,7 +5,7 @@
 #include "bindings.hpp"
 #include "cli/command_line.hpp"
 #include "design_handle.hpp"
-#include "driver/driver_command.hpp"
+#include "driver/driver_design.hpp"
 #include "io/number_format.hpp"
 #include "response/frequency_response.hpp"
 
@@ -51,7 +51,7 @@ ThieleSmall derived(const py::kwargs& values) {
 
 DesignHandle driver(const std::string& name, const py::kwargs& values) {
     const ThieleSmall ts = derived(values);
-    return DesignHandle::from_toml(driver_design_text(driver_design(ts, "from its data sheet")), name);
+    return DesignHandle::from_toml(driver_design_text(driver_design_of(ts, "from its data sheet")), name);
 }
 
 py::dict thiele_small(const py::kwargs& values) {

@@ -30,6 +30,8 @@ set(floor_alignment 0)   # boxes sized by an alignment: closed-box Q, the fourth
 set(floor_new 9)         # lfsim new: a whole design sized by an alignment
 set(floor_sweep 9)       # lfsim sweep: a design's values over lists, ranges and samples, in shares and merged
 set(floor_box 9)         # lfsim box: the panels of a box that holds each chamber
+set(floor_page 6)        # lfsim page: the design page with designs in it, the page the build embeds
+set(floor_web 9)         # the design page's calls into lfsim: a design's values, edits, response, drivers, charts
 set(floor_top 10)        # src/main.cpp: the program, which dispatches to every command
 
 if(NOT SOURCE_DIR)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building lfsim needs and a machine lacks, and nothing else.
 #
-#   scripts/dependencies.sh [program] [tests] [checked] [bench] [python]
+#   scripts/dependencies.sh [program] [tests] [checked] [bench] [web] [python]
 #
 #   program  the compiler, CMake and the libraries lfsim is built with (the default)
 #   tests    GoogleTest, for the test suite
 #   checked  clang 14 with its sanitizer and libFuzzer runtimes, for the checked build
 #   bench    Google Benchmark, for the kernel benchmarks
+#   web      emscripten (with Debian's acorn for its optimiser), Node and npm, Chromium for the
+#            page's test and cpp-httplib for lfsim serve: the design page (-DLFSIM_WEB=ON); its npm packages come from
+#            web/package-lock.json through npm ci when it is built
 #   python   Debian's Python with pybind11, NumPy, pytest and dask.distributed, for the Python module
 #
 # On Debian and its derivatives the missing packages are installed with apt-get (through sudo
@@ -18,6 +21,9 @@ program=(cmake make g++ libeigen3-dev libtomlplusplus-dev libpugixml-dev libnlop
 tests=(libgtest-dev)
 checked=(clang-14 libclang-rt-14-dev)
 bench=(libbenchmark-dev)
+# npm comes with some builds of Node (NodeSource's); Debian's Node needs its own package.
+web=(emscripten node-acorn nodejs chromium libcpp-httplib-dev)
+command -v npm >/dev/null 2>&1 || web+=(npm)
 python=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed)
 
 wanted=()
@@ -28,8 +34,9 @@ for group in "$@"; do
     tests) wanted+=("${program[@]}" "${tests[@]}") ;;
     checked) wanted+=("${program[@]}" "${checked[@]}") ;;
     bench) wanted+=("${program[@]}" "${bench[@]}") ;;
+    web) wanted+=("${program[@]}" "${web[@]}") ;;
     python) wanted+=("${program[@]}" "${python[@]}") ;;
-    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked, bench and python" >&2; exit 2 ;;
+    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked, bench, web and python" >&2; exit 2 ;;
   esac
 done
 

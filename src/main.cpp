@@ -19,6 +19,8 @@
 #include "duct/duct_command.hpp"
 #include "new/new_command.hpp"
 #include "optimise/optimise_command.hpp"
+#include "page/page_command.hpp"
+#include "page/serve_command.hpp"
 #include "sweep/sweep_command.hpp"
 #include "plot/plot_command.hpp"
 #include "response/response_command.hpp"
@@ -79,6 +81,8 @@ int run_command(const lfsim::CommandLine& line) {
     case Command::duct: return lfsim::run_duct_command(line);
     case Command::new_design: return lfsim::run_new_command(line);
     case Command::box: return lfsim::run_box_command(line);
+    case Command::page: return lfsim::run_page_command(line);
+    case Command::serve: return lfsim::run_serve_command(line);
     case Command::optimise: return lfsim::run_optimise_command(line);  // its watch clears its progress line
     case Command::simulate: return in_folder(line, lfsim::run_simulate_command);
     case Command::distortion: return in_folder(line, large_signal<lfsim::LargeSignalCommand::distortion>);

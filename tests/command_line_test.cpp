@@ -65,7 +65,7 @@ TEST(CommandLine, UsageErrorsSayWhatWasNotUnderstood) {
                           Case{{"stedy"}, "unknown command 'stedy'; did you mean 'steady'?"},
                           Case{{"-C", "a", "plto"}, "unknown command 'plto'; did you mean 'plot'?"},
                           Case{{"run"},
-                               "unknown command 'run'; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box, distortion, compression, maxspl and sweep, and a run takes no argument: "
+                               "unknown command 'run'; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box, distortion, compression, maxspl, sweep, page and serve, and a run takes no argument: "
                                "name its folder with -C DIR"},
                           Case{{"--stored-stpe"}, "unknown option '--stored-stpe'; did you mean '--stored-step'?"},
                           Case{{"--quite=1"}, "unknown option '--quite=1'; did you mean '--quiet'?"},

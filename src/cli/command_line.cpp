@@ -54,7 +54,8 @@ namespace {
 
 const std::vector<std::string_view> commands{"plot",     "steady",   "response", "convert", "driver", "drivers",
                                              "duct",     "optimise", "simulate", "new",     "box",
-                                             "distortion", "compression", "maxspl", "sweep"};
+                                             "distortion", "compression", "maxspl", "sweep",
+                                             "page",     "serve"};
 const std::vector<std::string_view> long_options{"--directory", "--stored-step", "--exact-step", "--signal",
                                                  "--frequency",  "--from",        "--to",         "--per-octave",
                                                  "--quiet",      "--wait",        "--help",
@@ -79,6 +80,8 @@ std::string_view command_name(Command c) {
     case Command::compression: return "compression";
     case Command::maxspl: return "maxspl";
     case Command::sweep: return "sweep";
+    case Command::page: return "page";
+    case Command::serve: return "serve";
     default: return "lfsim";
     }
 }
@@ -241,7 +244,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             return r;
         } else if (line.command == Command::run && (a == "driver" || a == "drivers" || a == "duct" || a == "optimise" ||
                                                     a == "simulate" || a == "new" || a == "box" ||
-                                                    a == "distortion" || a == "compression" || a == "maxspl" || a == "sweep")) {
+                                                    a == "distortion" || a == "compression" || a == "maxspl" || a == "sweep" ||
+                                                    a == "page" || a == "serve")) {
             // A design helper, and simulate, parse their own options.
             line.command = a == "driver"     ? Command::driver
                            : a == "drivers"  ? Command::drivers
@@ -253,6 +257,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                            : a == "compression" ? Command::compression
                            : a == "maxspl"      ? Command::maxspl
                            : a == "sweep"       ? Command::sweep
+                           : a == "page"        ? Command::page
+                           : a == "serve"       ? Command::serve
                                              : Command::optimise;
             line.helper_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -280,7 +286,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             std::string near(nearest_slip(a, commands));
             r.error = "unknown command '" + a + "'" +
                       (near.empty() ? "; the commands are plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new, box, "
-                                      "distortion, compression, maxspl and sweep, and a "
+                                      "distortion, compression, maxspl, sweep, page and serve, and a "
                                       "run takes no argument: name its folder with -C DIR"
                                     : "; did you mean '" + near + "'?");
             return r;

@@ -13,7 +13,7 @@
 namespace lfsim {
 
 enum class Command { run, help, version, plot, steady, response, convert, driver, drivers, duct, optimise, simulate, new_design, box,
-                     distortion, compression, maxspl, sweep };
+                     distortion, compression, maxspl, sweep, page, serve };
 
 // The frequencies of lfsim response: from*2^(k/per_octave) up to the last not above to.
 struct ResponseRange {

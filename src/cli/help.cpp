@@ -30,7 +30,9 @@ const HelpDocument& help_document() {
          "lfsim [OPTION]... compression DESIGN.toml... --voltages V,V,... ...",
          "lfsim [OPTION]... maxspl DESIGN.toml... [--thd PCT] [--coil-limit C] ...",
          "lfsim [OPTION]... sweep SWEEP.toml [--task-index I --task-count N]",
-         "lfsim [OPTION]... sweep --merge FILES...|FOLDER"},
+         "lfsim [OPTION]... sweep --merge FILES...|FOLDER",
+         "lfsim [OPTION]... page [DESIGN.toml...] [--output FILE]",
+         "lfsim [OPTION]... serve [DIR] [--port N]"},
         {
             "lfsim predicts the low-frequency response of a loudspeaker driver working into a main "
             "chamber and up to 12 sub-chambers joined by ducts. Each enclosure becomes a lumped "
@@ -206,6 +208,20 @@ const HelpDocument& help_document() {
                   "whose coils with a thermal table settle within C degC (default 150), by doubling the voltage "
                   "from 1 V up to V (default 200) and halving the bracket to 1 %; beside it response's largest "
                   "SPL within xmax and the other limits. Writes maxspl_NAME.csv."},
+                 {"page [DESIGN.toml...] [--output FILE]",
+                  "writes the design page FILE (default lfsim-design.html, relative to -C DIR) with the design "
+                  "files in it: one HTML file that opens in a browser from the disk, with no server and no network, "
+                  "and runs lfsim's own design and response code there. A slider and a field for every value; "
+                  "SPL with the largest SPL, impedance, excursion with xmax, duct air speed, group delay and "
+                  "phase overlaid for several designs against a reference; f3, tuning, peak and the largest "
+                  "voltage with its limit; drivers from a database file; the design saved as TOML, the curves as "
+                  "FRD and ZMA, the charts as SVG or PNG. Every design is checked first. Only a build configured "
+                  "with -DLFSIM_WEB=ON has the page; any other says so."},
+                 {"serve [DIR] [--port N]",
+                  "serves the same page over HTTP to this machine alone (127.0.0.1, port 8080; --port 0 takes a "
+                  "free one and prints it) with the design files of DIR (default: the working folder) in it, "
+                  "read again on every request, so that a reload shows them as they are on the disk. A file "
+                  "that is not a design is left out with a warning. The page does not need it."},
              }},
             {"Options",
              {

@@ -126,6 +126,8 @@ const TomlFile& design_layout() {
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// A std::string takes this one, not std::quoted, which argument-dependent lookup also finds.
+std::string quoted(const std::string& s) { return quoted(std::string_view(s)); }
 
 struct Reader {
     const TomlRead& read;

@@ -5,6 +5,7 @@
 #include "cli/help.hpp"
 #include "design/design_writer.hpp"
 #include "driver/datasheet_options.hpp"
+#include "driver/driver_design.hpp"
 #include "driver/driver_database.hpp"
 #include "driver/maker_set.hpp"
 #include "cli/helper_command.hpp"
@@ -90,17 +91,6 @@ std::string drive_text(const ThieleSmall& t, const std::string& source) {
 
 }  // namespace
 
-DriverDesign driver_design(const ThieleSmall& t, const std::string& source) {
-    DriverDesign d;
-    d.source = source;
-    d.mass = t.Mms * 1e3, d.radius = t.radius * 1e2, d.fs = t.fs, d.qms = t.Qms;
-    d.re = t.Re, d.bl = t.Bl, d.le = t.Le * 1e3;
-    if (t.xmax) d.xmax = *t.xmax * 1e3;
-    d.pe = t.pe;
-    d.qes = t.Qes, d.qts = t.Qts, d.vas = t.Vas * 1e3, d.sd = t.Sd * 1e4;
-    return d;
-}
-
 int run_driver_command(const CommandLine& line) {
     HelperArgs args;
     std::string error;
@@ -162,7 +152,7 @@ int run_driver_command(const CommandLine& line) {
         Status st = check_replaceable(*folder_files(), folder, {design_name}, args.has("--force"), "driver");
         if (!st.ok()) return report_failure(st.failure());
         std::string out = parameter_table(ts);
-        st = write_files_whole(folder_files(), folder, {{design_name, driver_design_text(driver_design(ts, source_text))}});
+        st = write_files_whole(folder_files(), folder, {{design_name, driver_design_text(driver_design_of(ts, source_text))}});
         if (!st.ok()) {
             print_out(out);
             return report_failure(st.failure());

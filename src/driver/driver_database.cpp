@@ -8,8 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include <pugixml.hpp>
-
+#include "io/char_conv.hpp"
 #include "io/nearest_name.hpp"
 
 namespace lfsim {
@@ -74,36 +73,12 @@ const Field fields[] = {
     {"vc", nullptr, 1, {}},
 };
 
-// The text of a value: the attribute, else the child element of that name.
-std::string value_text(const pugi::xml_node& node, const char* key) {
-    if (pugi::xml_attribute a = node.attribute(key)) return a.value();
-    if (pugi::xml_node child = node.child(key)) return child.text().get();
-    return {};
-}
-
 std::string trimmed(std::string s) {
     auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
     s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
     s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
     return s;
 }
-
-// Line numbers of byte offsets, which is what pugixml reports: the newlines are found once, so
-// that numbering every entry of a large file costs a search each, not a pass over the file.
-class LineIndex {
-public:
-    explicit LineIndex(const std::string& text) {
-        for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1)) newlines_.push_back(p);
-    }
-    int line_at(ptrdiff_t offset) const {
-        if (offset < 0) return 0;
-        const auto before = std::lower_bound(newlines_.begin(), newlines_.end(), static_cast<size_t>(offset));
-        return 1 + static_cast<int>(before - newlines_.begin());
-    }
-
-private:
-    std::vector<size_t> newlines_;
-};
 
 std::string driver_title(const DatabaseDriver& d) { return d.vendor.empty() ? d.model : d.vendor + " " + d.model; }
 
@@ -123,7 +98,7 @@ std::string unit_list(std::span<const Unit> units) {
 // A number with, maybe, a unit after it ("5.82 N/A", "2.25mm/N"): the value in the attribute's
 // own unit, or why it is not one.
 bool read_value(const Field& f, const std::string& v, double& number, std::string& why) {
-    auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
+    auto [ptr, ec] = read_double(v.data(), v.data() + v.size(), number);
     if (ec != std::errc() || ptr == v.data() || !std::isfinite(number)) {
         why = "must be a number, found '" + v + "'";
         return false;
@@ -143,46 +118,48 @@ bool read_value(const Field& f, const std::string& v, double& number, std::strin
 
 }  // namespace
 
-Status read_driver_database(const std::string& text, const std::string& name, std::vector<DatabaseDriver>& drivers) {
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-    const LineIndex lines(text);
-    if (!parsed)
-        return Status::fail(name, "line " + std::to_string(lines.line_at(parsed.offset)) + ": not valid XML (" +
-                                      parsed.description() + ")");
-    std::vector<DatabaseDriver> all;
-    for (pugi::xpath_node x : doc.select_nodes((std::string("//") + driver_element).c_str())) {
-        const pugi::xml_node node = x.node();
-        DatabaseDriver d;
-        d.vendor = trimmed(value_text(node, vendor_key));
-        d.model = trimmed(value_text(node, model_key));
-        d.entry = static_cast<int>(all.size()) + 1;
-        d.line = lines.line_at(node.offset_debug());
-        const std::string at = "line " + std::to_string(d.line) + ": ";
-        if (d.model.empty())
-            d.problem = at + "a <" + driver_element + "> without a " + model_key + "; every driver needs its model name";
-        for (const Field& f : fields) {
-            if (!d.problem.empty()) break;
-            const std::string v = trimmed(value_text(node, f.key));
-            if (v.empty()) continue;
-            double number = 0;
-            std::string why;
-            if (!read_value(f, v, number, why)) {
-                d.problem = at + f.key + " of " + driver_title(d) + " " + why;
-                break;
-            }
-            // 0 stands for a value the database does not know.
-            if (number == 0) continue;
-            d.values[f.key] = number;
-            if (f.value) d.sheet.*f.value = number * f.to_sheet;
+DatabaseDriver database_driver(const DriverEntryText& e, int entry) {
+    auto text_of = [&](const char* key) {
+        const auto at = e.texts.find(key);
+        return at == e.texts.end() ? std::string() : trimmed(at->second);
+    };
+    DatabaseDriver d;
+    d.vendor = text_of(vendor_key);
+    d.model = text_of(model_key);
+    d.entry = entry;
+    d.line = e.line;
+    const std::string at = "line " + std::to_string(d.line) + ": ";
+    if (d.model.empty())
+        d.problem = at + "a <" + driver_element + "> without a " + model_key + "; every driver needs its model name";
+    for (const Field& f : fields) {
+        if (!d.problem.empty()) break;
+        const std::string v = text_of(f.key);
+        if (v.empty()) continue;
+        double number = 0;
+        std::string why;
+        if (!read_value(f, v, number, why)) {
+            d.problem = at + f.key + " of " + driver_title(d) + " " + why;
+            break;
         }
-        all.push_back(std::move(d));
+        // 0 stands for a value the database does not know.
+        if (number == 0) continue;
+        d.values[f.key] = number;
+        if (f.value) d.sheet.*f.value = number * f.to_sheet;
     }
-    if (all.empty())
-        return Status::fail(name, std::string("holds no driver: each one is a <") + driver_element + " " + vendor_key +
-                                      "=\"...\" " + model_key + "=\"...\" fs=\"...\" .../> element");
-    drivers = std::move(all);
-    return {};
+    return d;
+}
+
+std::vector<std::string> database_text_keys() {
+    std::vector<std::string> keys{vendor_key, model_key};
+    for (const Field& f : fields) keys.push_back(f.key);
+    return keys;
+}
+
+const char* database_driver_element() { return driver_element; }
+
+std::string no_driver_message() {
+    return std::string("holds no driver: each one is a <") + driver_element + " " + vendor_key + "=\"...\" " + model_key +
+           "=\"...\" fs=\"...\" .../> element";
 }
 
 Status find_driver(const std::vector<DatabaseDriver>& drivers, const std::string& name, const std::string& model,

@@ -33,6 +33,24 @@ struct DatabaseDriver {
 // the file. Only text that is not XML, or holds no driver element at all, is a failure.
 Status read_driver_database(const std::string& text, const std::string& name, std::vector<DatabaseDriver>& drivers);
 
+// One driver element as the XML gives it: the text of each of database_text_keys() (its
+// attribute, else its child element of that name; empty when it has neither), and the line it
+// starts on. The reading of the XML is apart from what its values mean, so that a page that
+// parses the XML itself reads the same drivers.
+struct DriverEntryText {
+    int line = 0;
+    std::map<std::string, std::string> texts;
+};
+// The driver of one element, entry its place in the file from 1; a value that cannot be read
+// is its problem.
+DatabaseDriver database_driver(const DriverEntryText& text, int entry);
+// The vendor's and the model's keys, then those of the values.
+std::vector<std::string> database_text_keys();
+// The name of a driver's element ("speaker").
+const char* database_driver_element();
+// What a file without any driver element is told.
+std::string no_driver_message();
+
 // The attributes that hold numbers, in the order of the table.
 std::vector<std::string> database_keys();
 // The text of a value of attribute key ("2.25 mm/N") in the attribute's own unit; why says what

@@ -11,6 +11,8 @@ namespace lfsim {
 namespace {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// A std::string takes this one, not std::quoted, which argument-dependent lookup also finds.
+std::string quoted(const std::string& s) { return quoted(std::string_view(s)); }
 
 std::string head_of(const TomlTable& t) {
     return t.array ? "[[" + std::string(t.key) + "]]" : "[" + std::string(t.key) + "]";

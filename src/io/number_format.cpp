@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/char_conv.hpp"
 #include "io/format_pattern.hpp"
 #include "io/text_reader.hpp"
 
@@ -23,7 +24,8 @@ constexpr double fast_limit = 8589934592.0;
 // shifted out round it half to even: the rounding of the exact binary value that printf and
 // std::to_chars both do.
 std::uint64_t millionths(double a) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
     const int biased = static_cast<int>(bits >> 52);
     if (biased == 0) return 0;  // zero or subnormal, far below half a millionth
     const std::uint64_t mant = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
@@ -110,7 +112,7 @@ char* format_fixed6(char* out, double v) {
 // std::to_chars in fixed notation with precision 6 rounds the exact binary value, ties to
 // even, as glibc's printf does; it also spells -0, nan, -nan, inf and -inf the same way.
 char* format_fixed6_reference(char* out, double v) {
-    return std::to_chars(out, out + max_fixed6_chars, v, std::chars_format::fixed, 6).ptr;
+    return write_fixed(out, out + max_fixed6_chars, v, 6);
 }
 
 char* format_int(char* out, int v) { return std::to_chars(out, out + 12, v).ptr; }
@@ -146,19 +148,19 @@ void append_int(std::string& out, int v) {
 
 std::string fixed_text(double v, int decimals) {
     char buf[max_fixed6_chars + 16];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
+    return std::string(buf, write_fixed(buf, buf + sizeof buf, v, decimals));
 }
 
 std::string shortest_text(double v) {
     char buf[64];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    return std::string(buf, write_shortest(buf, buf + sizeof buf, v));
 }
 
 void append_fixed(std::string& out, double v, int decimals) { out += fixed_text(v, decimals); }
 
 void append_significant(std::string& out, double v, int digits) {
     char buf[64];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr);
+    out.append(buf, write_general(buf, buf + sizeof buf, v, digits));
 }
 
 std::string significant_text(double v, int digits) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "io/char_conv.hpp"
+
 namespace lfsim {
 
 namespace {
@@ -140,7 +142,7 @@ Read<double> TextReader::read_real() {
     // from_chars and strtod both round correctly; from_chars covers the plain decimal
     // forms, strtod the rest that scanf accepts (a leading '+', hexadecimal, "infinity").
     double v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    auto [end, ec] = read_double(t.data(), t.data() + t.size(), v);
     if (ec == std::errc() && end == t.data() + t.size()) {
         r.value = v;
         consume(t.size());
