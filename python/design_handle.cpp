@@ -39,6 +39,16 @@ std::shared_ptr<const DesignState> DesignHandle::read(std::string text, std::str
     return s;
 }
 
+DesignCase design_case(const DesignState& s) {
+    DesignCase c;
+    c.position = 1;
+    c.path = s.name;
+    c.label = design_label(s.name);
+    c.design = s.design;
+    c.model = s.model;
+    return c;
+}
+
 DesignHandle& DesignHandle::operator=(const DesignHandle& other) {
     std::shared_ptr<const DesignState> s = other.state();
     std::lock_guard<std::mutex> hold(mutex_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "design/design_file.hpp"
+#include "design/design_inputs.hpp"
 #include "design/network_model.hpp"
 #include "io/status.hpp"
 #include "response/frequency_response.hpp"
@@ -40,6 +41,9 @@ struct DesignState {
     Design design;
     NetworkModel model;
 };
+
+// The state as the commands hold a design named on their command line: the first, by its name.
+DesignCase design_case(const DesignState& s);
 
 // A design's response over frequencies and the figures of its summary, with the warnings that
 // `lfsim response` gives at the chosen voltage.

@@ -33,12 +33,7 @@ py::dict distortion(const DesignHandle& d, std::optional<double> from_hz, std::o
     if (!parse_large_signal_args(LargeSignalCommand::distortion, args, o, error)) throw LibraryError({"", error});
     const std::shared_ptr<const DesignState> s = d.state();
     if (s->design.no_voice_coil) throw LibraryError(*s->design.no_voice_coil);
-    DesignCase c;
-    c.position = 1;
-    c.path = s->name;
-    c.label = design_label(s->name);
-    c.design = s->design;
-    c.model = s->model;
+    const DesignCase c = design_case(*s);
     const double volts = o.voltage ? *o.voltage : c.design.drive.voltage;
     const std::vector<double> f = response_frequencies(o.from, o.to, o.per_octave);
     const int workers = threads ? std::max(1, *threads) : thread_count(std::getenv("LFSIM_THREADS"), usable_cores());

@@ -86,12 +86,7 @@ py::dict simulate(const DesignHandle& d, const py::kwargs& options) {
     if (!parse_simulate_args(simulate_arguments(options), o, error)) throw LibraryError({"", error});
     if (o.listen) throw LibraryError({"", "listen writes a WAV file, which simulate in Python does not; leave it out"});
     const std::shared_ptr<const DesignState> s = d.state();
-    DesignCase c;
-    c.position = 1;
-    c.path = s->name;
-    c.label = design_label(s->name);
-    c.design = s->design;
-    c.model = s->model;
+    const DesignCase c = design_case(*s);
     SimulationPlan plan;
     std::vector<TimeColumn> columns;
     std::unique_ptr<ColumnCollector> rows;
