@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building lfsim needs and a machine lacks, and nothing else.
 #
-#   scripts/dependencies.sh [program] [tests] [checked] [bench] [web]
+#   scripts/dependencies.sh [program] [tests] [checked] [bench] [web] [python]
 #
 #   program  the compiler, CMake and the libraries lfsim is built with (the default)
 #   tests    GoogleTest, for the test suite
@@ -10,6 +10,7 @@
 #   web      emscripten (with Debian's acorn for its optimiser), Node and npm, Chromium for the
 #            page's test and cpp-httplib for lfsim serve: the design page (-DLFSIM_WEB=ON); its npm packages come from
 #            web/package-lock.json through npm ci when it is built
+#   python   Debian's Python with pybind11, NumPy, pytest and dask.distributed, for the Python module
 #
 # On Debian and its derivatives the missing packages are installed with apt-get (through sudo
 # when not run as root). Elsewhere the script names the packages and exits with status 1, so
@@ -23,6 +24,7 @@ bench=(libbenchmark-dev)
 # npm comes with some builds of Node (NodeSource's); Debian's Node needs its own package.
 web=(emscripten node-acorn nodejs chromium libcpp-httplib-dev)
 command -v npm >/dev/null 2>&1 || web+=(npm)
+python=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed)
 
 wanted=()
 [ $# -gt 0 ] || set -- program
@@ -33,7 +35,8 @@ for group in "$@"; do
     checked) wanted+=("${program[@]}" "${checked[@]}") ;;
     bench) wanted+=("${program[@]}" "${bench[@]}") ;;
     web) wanted+=("${program[@]}" "${web[@]}") ;;
-    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked, bench and web" >&2; exit 2 ;;
+    python) wanted+=("${program[@]}" "${python[@]}") ;;
+    *) echo "dependencies.sh: unknown group '$group'; the groups are program, tests, checked, bench, web and python" >&2; exit 2 ;;
   esac
 done
 

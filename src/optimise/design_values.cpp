@@ -36,6 +36,16 @@ bool parse_design_value(const std::string& value, std::string& name, std::string
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
+std::string design_value_fault(const Design& design, const std::string& value, const std::string& file) {
+    std::string name, key, error;
+    if (!parse_design_value(value, name, key))
+        return "value '" + value + "' names no value of a design file: NAME.volume (a chamber, L), NAME.area or "
+               "NAME.length (a duct, cm² and mm), NAME.area or NAME.mass (a radiator, cm² and g)";
+    Design copy = design;
+    if (!design_value(copy, name, key, error)) return "value '" + value + "': " + error + " (in " + file + ")";
+    return {};
+}
+
 const char* design_value_unit(const std::string& key) {
     return key == "volume" ? "L" : key == "area" ? "cm²" : key == "length" ? "mm" : "g";
 }

@@ -19,6 +19,11 @@ bool parse_design_value(const std::string& value, std::string& name, std::string
 // (what would be accepted is then in error).
 double* design_value(Design& design, const std::string& name, const std::string& key, std::string& error);
 
+// Why `value` names no value of the design (empty when it names one): "value 'x' names no value
+// of a design file: NAME.volume ..." or "value 'rearr.volume': the design has no chamber, duct
+// or radiator 'rearr'; did you mean 'rear'? (in FILE)", FILE the design's file as messages name it.
+std::string design_value_fault(const Design& design, const std::string& value, const std::string& file);
+
 // The unit of a key: "L", "cm²", "mm", "g".
 const char* design_value_unit(const std::string& key);
 

@@ -98,16 +98,9 @@ Status prepare_design(Run& run, const OptimiseSettings& settings, OptimiseProble
     for (const VariedValue& v : settings.vary) {
         ValueSlot slot;
         slot.name = v.value;
-        std::string error;
-        if (!parse_design_value(v.value, slot.element, slot.key))
-            return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] value '" + v.value +
-                                                        "' names no value of a design file: NAME.volume (a chamber, "
-                                                        "L), NAME.area or NAME.length (a duct, cm² and mm), NAME.area "
-                                                        "or NAME.mass (a radiator, cm² and g)");
-        Design copy = *p.design;
-        if (!design_value(copy, slot.element, slot.key, error))
-            return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] value '" + v.value + "': " + error +
-                                                        " (in " + settings.design_file + ")");
+        if (const std::string fault = design_value_fault(*p.design, v.value, settings.design_file); !fault.empty())
+            return Status::fail(optimise_file_name, line_at(v.line) + "[[vary]] " + fault);
+        (void)parse_design_value(v.value, slot.element, slot.key);
         p.slots.push_back(slot);
     }
     p.driver = driver_parameters(d.model.physical.driver, d.model.physical.air, p.drive);

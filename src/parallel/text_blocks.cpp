@@ -10,22 +10,25 @@ void TextBlocks::submit(WorkerPool* pool, std::vector<TextSink*> sinks, Format f
         for (size_t i = 0; i < sinks.size(); ++i) sinks[i]->write_block(texts[i].view());
         return;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex_);
     // Blocks waiting only to be appended hold memory too, but the appending is one thread's
     // writes: the stepping thread need not wait for them unless there are many.
-    auto room = [this] { return submitted_ - formatted_ < max_in_flight_ && submitted_ - appended_ < 3 * max_in_flight_; };
+    auto room = [&s] {
+        return s.submitted_ - s.formatted_ < s.max_in_flight_ && s.submitted_ - s.appended_ < 3 * s.max_in_flight_;
+    };
     while (!room()) {
-        if (!run_queued(lock)) changed_.wait(lock, [&] { return !queued_.empty() || room(); });
+        if (!s.run_queued(lock)) s.changed_.wait(lock, [&] { return !s.queued_.empty() || room(); });
     }
-    queued_.push_back(Block{submitted_++, std::move(sinks), std::move(format)});
+    s.queued_.push_back(Block{s.submitted_++, std::move(sinks), std::move(format)});
     lock.unlock();
-    pool->submit([this] {
-        std::unique_lock<std::mutex> task_lock(mutex_);
-        run_queued(task_lock);
+    pool->submit([state = state_] {
+        std::unique_lock<std::mutex> task_lock(state->mutex_);
+        state->run_queued(task_lock);
     });
 }
 
-bool TextBlocks::run_queued(std::unique_lock<std::mutex>& lock) {
+bool TextBlocks::State::run_queued(std::unique_lock<std::mutex>& lock) {
     if (queued_.empty()) return false;
     Block block = std::move(queued_.front());
     queued_.pop_front();
@@ -48,7 +51,7 @@ bool TextBlocks::run_queued(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
-void TextBlocks::append_ready(std::unique_lock<std::mutex>& lock) {
+void TextBlocks::State::append_ready(std::unique_lock<std::mutex>& lock) {
     if (appending_) return;  // the thread appending will take the new block too
     appending_ = true;
     for (auto it = waiting_.find(appended_); it != waiting_.end(); it = waiting_.find(appended_)) {
@@ -67,10 +70,11 @@ void TextBlocks::append_ready(std::unique_lock<std::mutex>& lock) {
 }
 
 void TextBlocks::finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (appended_ < submitted_ || appending_) {
-        if (!run_queued(lock))
-            changed_.wait(lock, [this] { return !queued_.empty() || (appended_ >= submitted_ && !appending_); });
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex_);
+    while (s.appended_ < s.submitted_ || s.appending_) {
+        if (!s.run_queued(lock))
+            s.changed_.wait(lock, [&s] { return !s.queued_.empty() || (s.appended_ >= s.submitted_ && !s.appending_); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +21,7 @@ public:
     // Fills one text per sink of the block.
     using Format = std::function<void(std::vector<TextBuffer>& texts)>;
 
-    explicit TextBlocks(int max_in_flight = 16) : max_in_flight_(max_in_flight) {}
+    explicit TextBlocks(int max_in_flight = 16) : state_(std::make_shared<State>(max_in_flight)) {}
     ~TextBlocks() { finish(); }
     TextBlocks(const TextBlocks&) = delete;
     TextBlocks& operator=(const TextBlocks&) = delete;
@@ -41,24 +42,32 @@ private:
         std::vector<TextSink*> sinks;
         std::vector<TextBuffer> texts;
     };
-    // Formats the oldest queued block, if any, and appends what is ready; called with the
-    // lock held, returns with it held. Only this object's blocks are run here: a pool task
-    // of another kind might wait for the very thread that would run it.
-    bool run_queued(std::unique_lock<std::mutex>& lock);
-    void append_ready(std::unique_lock<std::mutex>& lock);
+    // What the blocks share with the pool's tasks. Each block queues one task, but any thread
+    // may format it, so a task can still be waiting in the pool when every block is in its
+    // sinks, and run after this object is gone (it finds nothing queued then): it holds the
+    // state, not the object.
+    struct State {
+        explicit State(int max_in_flight) : max_in_flight_(max_in_flight) {}
+        // Formats the oldest queued block, if any, and appends what is ready; called with the
+        // lock held, returns with it held. Only this object's blocks are run here: a pool task
+        // of another kind might wait for the very thread that would run it.
+        bool run_queued(std::unique_lock<std::mutex>& lock);
+        void append_ready(std::unique_lock<std::mutex>& lock);
 
-    const int max_in_flight_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    long long submitted_ = 0;
-    long long formatted_ = 0;  // blocks whose text is made
-    long long appended_ = 0;   // blocks [0, appended_) are in their sinks
-    bool appending_ = false;  // one thread at a time appends, outside the lock
-    std::deque<Block> queued_;           // not yet taken by a thread
-    std::map<long long, Done> waiting_;  // formatted, not yet appended
-    // Text buffers of earlier blocks, cleared, kept for their memory: fresh pages cost more
-    // than the formatting.
-    std::vector<TextBuffer> spare_;
+        const int max_in_flight_;
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        long long submitted_ = 0;
+        long long formatted_ = 0;  // blocks whose text is made
+        long long appended_ = 0;   // blocks [0, appended_) are in their sinks
+        bool appending_ = false;  // one thread at a time appends, outside the lock
+        std::deque<Block> queued_;           // not yet taken by a thread
+        std::map<long long, Done> waiting_;  // formatted, not yet appended
+        // Text buffers of earlier blocks, cleared, kept for their memory: fresh pages cost more
+        // than the formatting.
+        std::vector<TextBuffer> spare_;
+    };
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace lfsim

@@ -15,6 +15,7 @@
 #include "design/design_inputs.hpp"
 #include "io/number_format.hpp"
 #include "simulate/simulate_options.hpp"
+#include "simulate/simulation_plan.hpp"
 #include "simulate/time_statistics.hpp"
 #include "simulate/time_tables.hpp"
 #include "transient/large_signal_step.hpp"
@@ -27,12 +28,8 @@ namespace {
 std::string text(double v) { return significant_text(v + 0.0, 4); }
 
 // One design as it will run: its model at the step, its signal's settings, its length.
-struct Planned {
+struct Planned : SimulationPlan {
     const DesignCase* design = nullptr;
-    DriverParameters driver;
-    VoltageModel vm;
-    SignalRequest signal;
-    long long samples = 0;
 };
 
 std::string signal_text(const SignalRequest& s, double length) {
@@ -93,28 +90,9 @@ Status check_room(Run& run, const std::vector<Planned>& plans, const SimulateOpt
 Status plan_designs(Run& run, const std::vector<DesignCase>& designs, const SimulateOptions& o,
                     std::vector<Planned>& plans) {
     for (const DesignCase& d : designs) {
-        if (d.design.no_voice_coil) return *d.design.no_voice_coil;
         Planned p;
         p.design = &d;
-        const PhysicalModel& model = d.model.physical;
-        const Drive& drive = d.design.drive;
-        p.driver = driver_parameters(model.driver, model.air, drive);
-        p.signal = o.signal;
-        p.signal.voltage = o.voltage ? *o.voltage : drive.voltage;
-        p.signal.full_scale = o.full_scale ? *o.full_scale : std::sqrt(2.0) * p.signal.voltage;
-        double length = o.length ? *o.length : default_length(p.signal);
-        if (p.signal.kind == SignalKind::wav && !o.length) {
-            WavInfo info;
-            LFSIM_TRY(read_wav_info(run.path_of(p.signal.wav), p.signal.wav, info));
-            length = static_cast<double>(info.frames) / info.rate;
-        }
-        p.samples = static_cast<long long>(std::llround(length * o.rate));
-        if (p.samples < 1) p.samples = 1;
-        p.vm = voltage_model(model, coil_circuit(model, p.driver, drive), drive, o.rate, o.substeps);
-        add_large_signal(p.vm, model, large_signal_terms(d.design));
-        if (!std::isfinite(p.vm.omega_max) || !std::isfinite(p.vm.delta))
-            return Status::fail(d.path, "the model's values are out of scale (an air spring or a mass that is "
-                                        "infinite or zero), so it cannot be stepped");
+        LFSIM_TRY(plan_simulation(d, o, run.path_of(o.signal.wav), p));
         plans.push_back(std::move(p));
     }
     return {};

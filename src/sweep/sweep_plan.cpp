@@ -143,14 +143,9 @@ Status make_sweep_plan(const SweepSettings& settings, const std::string& sweep_n
         SweepAxis a;
         a.value = v.value;
         const std::string at = line_at(v.line);
-        if (!parse_design_value(v.value, a.element, a.key))
-            return Status::fail(sweep_name, at + "[[vary]] value '" + v.value +
-                                "' names no value of a design file: NAME.volume (a chamber, L), NAME.area or "
-                                "NAME.length (a duct, cm² and mm), NAME.area or NAME.mass (a radiator, cm² and g)");
-        Design copy = p.design;
-        std::string error;
-        if (!design_value(copy, a.element, a.key, error))
-            return Status::fail(sweep_name, at + "[[vary]] value '" + v.value + "': " + error + " (in " + design_name + ")");
+        if (const std::string fault = design_value_fault(p.design, v.value, design_name); !fault.empty())
+            return Status::fail(sweep_name, at + "[[vary]] " + fault);
+        (void)parse_design_value(v.value, a.element, a.key);
         a.unit = design_value_unit(a.key);
         a.spacing = v.spacing;
         if (v.listed()) a.values = v.values;
