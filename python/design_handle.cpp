@@ -121,8 +121,7 @@ DesignResponse DesignHandle::respond(const std::vector<double>& frequencies) con
     DesignResponse r;
     r.points = finite_response(model, driver, drive, frequencies);
     if (r.points.empty())
-        throw LibraryError({s->name, "the model's values are out of scale (an air spring or a mass that is infinite "
-                                     "or zero), so it has no response"});
+        throw LibraryError({s->name, no_response_message});
     r.summary = summarize(r.points, model, driver, drive);
     if (const std::string out = response_out_of_scale(r.points); !out.empty()) throw LibraryError({s->name, out});
     ResponseCase c;

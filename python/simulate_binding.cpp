@@ -118,12 +118,8 @@ py::dict simulate(const DesignHandle& d, const py::kwargs& options) {
             std::string line = said.substr(at, end - at);
             warnings.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
         }
-        for (const QuantityStatistics& q : statistics->quantities())
-            if (!std::isfinite(q.peak) || !std::isfinite(q.sum_sq))
-                throw LibraryError({c.path, "the simulated " + q.name +
-                                                " is not finite: the model's values are out of scale (an air spring "
-                                                "or a mass that is infinite or zero); check the volumes, areas and "
-                                                "masses"});
+        if (const std::string why = non_finite_quantity(statistics->quantities()); !why.empty())
+            throw LibraryError({c.path, why});
     }
     for (const std::string& w : warnings) warn(w);
     py::dict r;

@@ -19,6 +19,7 @@
 #include "plot/large_signal_charts.hpp"
 #include "plot/response_charts.hpp"
 #include "plot/time_charts.hpp"
+#include "response/frequency_response.hpp"
 #include "response/response_files.hpp"
 #include "response/response_summary.hpp"
 
@@ -195,8 +196,7 @@ void plot_designs(PlotRun& run, const CommandLine& line) {
         const std::vector<ResponsePoint> points =
             finite_response(model, driver_parameters(model.driver, model.air, drive), drive, frequencies);
         if (points.empty()) {
-            run.fail({d.path, "the model's values are out of scale (an air spring or a mass that is infinite or "
-                              "zero), so it has no response"});
+            run.fail({d.path, no_response_message});
             continue;
         }
         if (const std::string out = response_out_of_scale(points); !out.empty()) {

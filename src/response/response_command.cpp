@@ -89,8 +89,7 @@ struct ResponseRun {
     Status respond(ResponseCase& c, const PhysicalModel& model, const DriverParameters& driver, const Drive& drive) {
         const std::vector<ResponsePoint> points = finite_response(model, driver, drive, frequencies);
         if (points.empty())
-            return Status::fail(c.file, within_file(c) + "the model's values are out of scale (an air spring or a "
-                                                         "mass that is infinite or zero), so it has no response");
+            return Status::fail(c.file, within_file(c) + no_response_message);
         c.summary = summarize(points, model, driver, drive);
         if (const std::string out = response_out_of_scale(points); !out.empty())
             return Status::fail(c.file, within_file(c) + out);

@@ -142,11 +142,8 @@ Status simulate_one(Run& run, const Planned& p, const SimulateOptions& o, TextSi
     run_in_time(p.vm, *signal, p.samples, all, state, run.progress);
     statistics.finish();
     warn_ranges_left(run, d.path, p.vm, state);
-    for (const QuantityStatistics& q : statistics.quantities())
-        if (!std::isfinite(q.peak) || !std::isfinite(q.sum_sq))
-            return Status::fail(d.path, "the simulated " + q.name +
-                                            " is not finite: the model's values are out of scale (an air spring or a "
-                                            "mass that is infinite or zero); check the volumes, areas and masses");
+    if (const std::string why = non_finite_quantity(statistics.quantities()); !why.empty())
+        return Status::fail(d.path, why);
     LFSIM_TRY(run.close_output(table));
     LFSIM_TRY(run.close_output(wav));
     if (o.listen) LFSIM_TRY(run.close_output(listen));

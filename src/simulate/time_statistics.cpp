@@ -134,4 +134,13 @@ void TimeStatistics::finish() {
     window_n_ = 0;
 }
 
+std::string non_finite_quantity(const std::vector<QuantityStatistics>& quantities) {
+    for (const QuantityStatistics& q : quantities)
+        if (!std::isfinite(q.peak) || !std::isfinite(q.sum_sq))
+            return "the simulated " + q.name +
+                   " is not finite: the model's values are out of scale (an air spring or a mass that is infinite or "
+                   "zero); check the volumes, areas and masses";
+    return {};
+}
+
 }  // namespace lfsim

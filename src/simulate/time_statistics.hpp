@@ -74,6 +74,10 @@ struct QuantityStatistics {
 
 inline constexpr size_t max_stretches = 1000;
 
+// Why a run whose quantities went beyond every finite value cannot be an answer, naming the
+// first of them; empty when all are finite.
+std::string non_finite_quantity(const std::vector<QuantityStatistics>& quantities);
+
 // The statistics of every quantity as samples come.
 class TimeStatistics : public SampleConsumer {
 public:

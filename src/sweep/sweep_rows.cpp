@@ -29,8 +29,7 @@ void summarise(const SweepPlan& plan, const Design& design, SweepRow& row) {
     const DriverParameters driver = driver_parameters(model.driver, model.air, design.drive);
     const std::vector<ResponsePoint> points = finite_response(model, driver, design.drive, plan.frequencies);
     if (points.empty()) {
-        row.error = "the model's values are out of scale (an air spring or a mass that is infinite or zero), so it "
-                    "has no response";
+        row.error = no_response_message;
         return;
     }
     CaseSummary summary = summarize(points, model, driver, design.drive);

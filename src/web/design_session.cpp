@@ -134,8 +134,7 @@ Status respond(const std::string& text, const std::string& name, double from, do
     c.source = "design file " + name;
     c.design = design_lines(r.design);
     if (r.points.empty())
-        return Status::fail(name, "the model's values are out of scale (an air spring or a mass that is infinite or "
-                                  "zero), so it has no response");
+        return Status::fail(name, no_response_message);
     c.summary = summarize(r.points, r.model, r.driver, drive);
     if (const std::string out = response_out_of_scale(r.points); !out.empty()) return Status::fail(name, out);
     r.warnings = limit_warnings(c, drive);

@@ -98,11 +98,10 @@ std::string database_driver_json(const std::string& entries, const std::string& 
     Datasheet sheet;
     std::string note;
     keep_maker_set(found.sheet, sheet, note);
-    std::vector<std::string> warnings;
-    if (!note.empty())
-        warnings.push_back(file + ": line " + std::to_string(found.line) + ": " + database_title(found) + ": " + note);
-    ThieleSmall ts;
     const std::string title = database_title(found);
+    std::vector<std::string> warnings;
+    if (!note.empty()) warnings.push_back(file + ": line " + std::to_string(found.line) + ": " + title + ": " + note);
+    ThieleSmall ts;
     if (Status st = derive_thiele_small(sheet, file + ": " + title, ts, warnings); !st.ok())
         return failure_json(st.failure());
     const DriverDesign d = driver_design_of(ts, title + " of " + file);
