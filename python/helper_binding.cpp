@@ -6,6 +6,7 @@
 #include "cli/command_line.hpp"
 #include "design_handle.hpp"
 #include "driver/driver_design.hpp"
+#include "driver/thiele_small.hpp"
 #include "io/number_format.hpp"
 #include "response/frequency_response.hpp"
 
@@ -18,23 +19,17 @@ namespace {
 // The data sheet's values by the names of lfsim driver's options, without their dashes.
 Datasheet datasheet_of(const py::kwargs& values) {
     Datasheet sheet;
-    const std::pair<const char*, std::optional<double> Datasheet::*> keys[] = {
-        {"fs", &Datasheet::fs},   {"qms", &Datasheet::qms},           {"qes", &Datasheet::qes},
-        {"qts", &Datasheet::qts}, {"bl", &Datasheet::bl},             {"vas", &Datasheet::vas},
-        {"sd", &Datasheet::sd},   {"mms", &Datasheet::mms},           {"diameter", &Datasheet::diameter},
-        {"re", &Datasheet::re},   {"le", &Datasheet::le},             {"xmax", &Datasheet::xmax},
-        {"pe", &Datasheet::pe}};
     for (const auto& [key, value] : values) {
         const std::string name = key.cast<std::string>();
         bool known = false;
-        for (const auto& [k, field] : keys)
-            if (name == k) {
-                if (!value.is_none()) sheet.*field = value.cast<double>();
+        for (const DatasheetValue& d : datasheet_values)
+            if (name == d.name) {
+                if (!value.is_none()) sheet.*d.value = value.cast<double>();
                 known = true;
             }
         if (!known) {
             std::string list;
-            for (const auto& [k, field] : keys) list += std::string(list.empty() ? "" : ", ") + k;
+            for (const DatasheetValue& d : datasheet_values) list += std::string(list.empty() ? "" : ", ") + d.name;
             throw LibraryError({"driver", "unknown value '" + name + "'; a data sheet gives " + list});
         }
     }

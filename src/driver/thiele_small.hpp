@@ -32,6 +32,18 @@ struct Datasheet {
     std::optional<double> spl;       // dB, the maker's sensitivity
 };
 
+// The values a user gives by name (lfsim driver's --fs ..., the Python module's fs=...), each
+// with the member it fills.
+struct DatasheetValue {
+    const char* name;
+    std::optional<double> Datasheet::*value;
+};
+inline constexpr DatasheetValue datasheet_values[] = {
+    {"fs", &Datasheet::fs},   {"qms", &Datasheet::qms}, {"qes", &Datasheet::qes},           {"qts", &Datasheet::qts},
+    {"bl", &Datasheet::bl},   {"vas", &Datasheet::vas}, {"sd", &Datasheet::sd},             {"mms", &Datasheet::mms},
+    {"diameter", &Datasheet::diameter},                  {"re", &Datasheet::re},             {"le", &Datasheet::le},
+    {"xmax", &Datasheet::xmax},                          {"pe", &Datasheet::pe}};
+
 // The whole set in SI units.
 struct ThieleSmall {
     double fs = 0;    // Hz
