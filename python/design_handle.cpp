@@ -120,10 +120,8 @@ DesignResponse DesignHandle::respond(const std::vector<double>& frequencies) con
     const DriverParameters driver = driver_parameters(model.driver, model.air, drive);
     DesignResponse r;
     r.points = finite_response(model, driver, drive, frequencies);
-    if (r.points.empty())
-        throw LibraryError({s->name, no_response_message});
+    if (const std::string why = unusable_response(r.points); !why.empty()) throw LibraryError({s->name, why});
     r.summary = summarize(r.points, model, driver, drive);
-    if (const std::string out = response_out_of_scale(r.points); !out.empty()) throw LibraryError({s->name, out});
     ResponseCase c;
     c.file = s->name;
     c.summary = r.summary;

@@ -195,12 +195,8 @@ void plot_designs(PlotRun& run, const CommandLine& line) {
         const Drive& drive = d.design.drive;
         const std::vector<ResponsePoint> points =
             finite_response(model, driver_parameters(model.driver, model.air, drive), drive, frequencies);
-        if (points.empty()) {
-            run.fail({d.path, no_response_message});
-            continue;
-        }
-        if (const std::string out = response_out_of_scale(points); !out.empty()) {
-            run.fail({d.path, out});
+        if (const std::string why = unusable_response(points); !why.empty()) {
+            run.fail({d.path, why});
             continue;
         }
         // Two files of one name are told apart by their paths.

@@ -79,9 +79,6 @@ std::vector<ResponsePoint> frequency_response(const PhysicalModel& model, const 
 // infinite or zero) or the response is not finite.
 std::vector<ResponsePoint> finite_response(const PhysicalModel& model, const DriverParameters& driver,
                                            const Drive& drive, const std::vector<double>& frequencies);
-// What every command says of a model whose finite_response is empty.
-inline constexpr const char* no_response_message =
-    "the model's values are out of scale (an air spring or a mass that is infinite or zero), so it has no response";
 
 // from*2^(k/per_octave) for k = 0, 1, ... up to the last not above `to`.
 std::vector<double> response_frequencies(double from, double to, int per_octave);

@@ -88,11 +88,9 @@ struct ResponseRun {
     // One case: its response, its three files, its summary row, console line and warnings.
     Status respond(ResponseCase& c, const PhysicalModel& model, const DriverParameters& driver, const Drive& drive) {
         const std::vector<ResponsePoint> points = finite_response(model, driver, drive, frequencies);
-        if (points.empty())
-            return Status::fail(c.file, within_file(c) + no_response_message);
+        if (const std::string why = unusable_response(points); !why.empty())
+            return Status::fail(c.file, within_file(c) + why);
         c.summary = summarize(points, model, driver, drive);
-        if (const std::string out = response_out_of_scale(points); !out.empty())
-            return Status::fail(c.file, within_file(c) + out);
         LFSIM_TRY(write_file(run, response_table_name(c.name),
                              [&](TextSink& t) { write_response_table(t, points, model, drive); }));
         LFSIM_TRY(write_file(run, frd_name(c.name), [&](TextSink& t) { write_frd(t, points, c, driver, drive); }));

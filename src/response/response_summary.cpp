@@ -280,4 +280,11 @@ std::string response_out_of_scale(const std::vector<ResponsePoint>& points) {
     return {};
 }
 
+std::string unusable_response(const std::vector<ResponsePoint>& points) {
+    if (points.empty())
+        return "the model's values are out of scale (an air spring or a mass that is infinite or zero), so it has no "
+               "response";
+    return response_out_of_scale(points);
+}
+
 }  // namespace lfsim

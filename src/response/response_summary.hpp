@@ -132,5 +132,8 @@ CaseSummary summarize(const std::vector<ResponsePoint>& points, const PhysicalMo
 inline constexpr double lowest_plausible_spl_db = -50;
 inline constexpr double highest_plausible_spl_db = 250;
 std::string response_out_of_scale(const std::vector<ResponsePoint>& points);
+// Why what finite_response gave is no design's answer, as every command says it: none at all (the
+// model's values out of scale), or a response out of scale; empty when it is one.
+std::string unusable_response(const std::vector<ResponsePoint>& points);
 
 }  // namespace lfsim

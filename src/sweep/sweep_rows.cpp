@@ -28,16 +28,11 @@ void summarise(const SweepPlan& plan, const Design& design, SweepRow& row) {
     const PhysicalModel model = network_model(design).physical;
     const DriverParameters driver = driver_parameters(model.driver, model.air, design.drive);
     const std::vector<ResponsePoint> points = finite_response(model, driver, design.drive, plan.frequencies);
-    if (points.empty()) {
-        row.error = no_response_message;
+    if (std::string why = unusable_response(points); !why.empty()) {
+        row.error = std::move(why);
         return;
     }
-    CaseSummary summary = summarize(points, model, driver, design.drive);
-    if (const std::string out = response_out_of_scale(points); !out.empty()) {
-        row.error = out;
-        return;
-    }
-    row.summary = std::move(summary);
+    row.summary = summarize(points, model, driver, design.drive);
 }
 
 SweepRow row_from_text(const SweepPlan& plan, long long k, std::vector<double> values) {

@@ -133,10 +133,8 @@ Status respond(const std::string& text, const std::string& name, double from, do
     c.subject = name;
     c.source = "design file " + name;
     c.design = design_lines(r.design);
-    if (r.points.empty())
-        return Status::fail(name, no_response_message);
+    if (const std::string why = unusable_response(r.points); !why.empty()) return Status::fail(name, why);
     c.summary = summarize(r.points, r.model, r.driver, drive);
-    if (const std::string out = response_out_of_scale(r.points); !out.empty()) return Status::fail(name, out);
     r.warnings = limit_warnings(c, drive);
     return {};
 }
